@@ -1,0 +1,43 @@
+# The module's sources, by folder. The folders are the architecture: plugin/
+# (host boundary), dds/ (file records, headers only), loader/, saver/ and the
+# thin platform layer.
+set(QV_DDS_SOURCES
+    plugin/module_descriptor.cpp
+    platform/file_stream.cpp
+    platform/memory.cpp
+    loader/loader_entry.cpp
+    loader/format_dispatch.cpp
+    loader/sink_session.cpp
+    loader/row_reader.cpp
+    loader/row_conversions.cpp
+    loader/dxt_reader.cpp
+    loader/palette_reader.cpp
+    saver/saver_entry.cpp
+)
+list(TRANSFORM QV_DDS_SOURCES PREPEND "${PROJECT_SOURCE_DIR}/")
+
+# qv_dds_add_module(TARGET [DEFINITIONS defs...])
+# Builds the module from the sources above. Extra definitions make test-only
+# variants (such as fault injection) without touching the release module.
+function(qv_dds_add_module target)
+    cmake_parse_arguments(ARG "" "" "DEFINITIONS" ${ARGN})
+    add_library(${target} MODULE ${QV_DDS_SOURCES})
+    target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}")
+    target_compile_definitions(${target} PRIVATE ${ARG_DEFINITIONS})
+    target_link_libraries(${target} PRIVATE qv_warnings qv_sanitizers)
+    set_target_properties(${target} PROPERTIES
+        OUTPUT_NAME "${target}" PREFIX "" SUFFIX ".p"
+        LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}"
+        CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    if(WIN32)
+        configure_file("${PROJECT_SOURCE_DIR}/plugin/resources.rc.in"
+                       "${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.rc" @ONLY)
+        target_sources(${target} PRIVATE
+            "${PROJECT_SOURCE_DIR}/plugin/dll_main.cpp"
+            "${PROJECT_SOURCE_DIR}/plugin/QV_DDS.def"
+            "${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.rc")
+    else()
+        target_link_options(${target} PRIVATE
+            "-Wl,--version-script=${PROJECT_SOURCE_DIR}/plugin/exports.map" -Wl,--no-undefined)
+    endif()
+endfunction()

@@ -1,0 +1,30 @@
+// Limits on what a header may ask of the loader. Sizes are computed in 64 bits
+// from 32-bit fields, so the arithmetic itself cannot overflow; these bounds
+// keep every buffer representable on both targets and every row index within
+// the host's signed 32-bit row argument.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/memory.h"
+
+inline constexpr uint32_t MAX_IMAGE_SIDE = 0x7fffffff;
+inline constexpr uint64_t MAX_ROW_BUFFER_BYTES = 0xffffffff;
+
+inline bool sides_within_limits(uint32_t width, uint32_t height) {
+    return width <= MAX_IMAGE_SIDE && height <= MAX_IMAGE_SIDE;
+}
+
+// Sum of regions of `count` units each, every region starting aligned. False
+// when the total would pass MAX_ROW_BUFFER_BYTES.
+inline bool buffer_size_within_limits(uint64_t count, uint32_t first_unit, uint32_t second_unit,
+                                      uint64_t& first_bytes, uint64_t& total_bytes) {
+    const uint64_t first = count * first_unit;  // < 2^32 * 2^32: no overflow
+    const uint64_t second = count * second_unit;
+    uint64_t first_rounded = 0;
+    if (!round_up_to_alignment(first, first_rounded)) return false;
+    first_bytes = first_rounded;
+    total_bytes = first_rounded + second;
+    return first <= MAX_ROW_BUFFER_BYTES && second <= MAX_ROW_BUFFER_BYTES &&
+           total_bytes <= MAX_ROW_BUFFER_BYTES;
+}

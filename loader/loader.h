@@ -1,0 +1,39 @@
+// The loader: entry, format dispatch and the readers it chooses between.
+//
+// Every reader runs the same course: ask the host for a sink, announce the
+// size, deliver rows 0, 1, 2, ... (stopping at the first short read with
+// STATUS_READ_ERROR or the first refused row with STATUS_FAILED), then finish
+// and release the sink exactly once. The job keeps whatever finish returns.
+#pragma once
+
+#include <cstdint>
+
+#include "dds/dds_header.h"
+#include "dds/pixel_layout.h"
+#include "platform/file_stream.h"
+#include "plugin/module_descriptor.h"
+
+// What one load owns. Everything a reader needs travels here rather than in
+// module-wide state, so loads on different threads cannot disturb each other.
+struct LoadContext {
+    FileStream& file;  // positioned just behind the 128-byte header
+    LoadJob& job;
+    const DdsHeader& header;
+    // 1 when attribute values go to the host as text (CMD_RUN_TEXT), 0 for integers.
+    int32_t attribute_text_mode;
+};
+
+// Returns true exactly when the job's final status is STATUS_OK.
+using FormatReader = bool (*)(LoadContext& load, const PixelLayoutInfo& layout);
+
+// Reads the header, picks the reader for its layout and runs it; without a
+// reader the job gets STATUS_UNSUPPORTED and no sink is requested.
+bool dispatch_pixel_format(FileStream& file, LoadJob& job, int32_t attribute_text_mode);
+
+// Uncompressed layouts: one skeleton, the conversion chosen by layout.
+bool read_uncompressed_image(LoadContext& load, const PixelLayoutInfo& layout);
+// DXT1 to DXT5.
+bool read_dxt_image(LoadContext& load, const PixelLayoutInfo& layout);
+// D3DFMT_P8 and D3DFMT_A8P8.
+bool read_p8_image(LoadContext& load, const PixelLayoutInfo& layout);
+bool read_a8p8_image(LoadContext& load, const PixelLayoutInfo& layout);

@@ -1,0 +1,43 @@
+#include "loader/load_limits.h"
+#include "loader/loader.h"
+#include "loader/row_conversions.h"
+#include "loader/sink_session.h"
+
+bool read_uncompressed_image(LoadContext& load, const PixelLayoutInfo& layout) {
+    const RowConversion* conversion = row_conversion(layout.layout);
+    if (conversion == nullptr) {
+        load.job.status = STATUS_UNSUPPORTED;
+        return false;
+    }
+    const uint32_t width = load.header.dwWidth;
+    const uint32_t height = load.header.dwHeight;
+    const uint32_t host_bytes = conversion->convert ? kind_bytes_per_pixel[conversion->kind] : 0;
+
+    uint64_t host_offset = 0, buffer_bytes = 0;
+    if (!sides_within_limits(width, height) ||
+        !buffer_size_within_limits(width, layout.file_bytes, host_bytes, host_offset, buffer_bytes)) {
+        load.job.status = STATUS_FAILED;
+        return false;
+    }
+    AlignedBuffer buffer{size_t(buffer_bytes)};
+    if (!buffer) {
+        load.job.status = STATUS_FAILED;
+        return false;
+    }
+    SinkSession session(load.job);
+    if (!session.begin(conversion->kind, width, height)) return false;
+
+    const size_t file_row_bytes = size_t(width) * layout.file_bytes;
+    uint8_t* const file_row = buffer.data();
+    uint8_t* const host_row = conversion->convert ? buffer.data() + host_offset : file_row;
+    for (uint32_t row = 0; row < height; ++row) {
+        if (load.file.read(file_row, file_row_bytes) != file_row_bytes) {
+            session.read_failed();
+            break;
+        }
+        if (conversion->convert) conversion->convert(file_row, host_row, width);
+        if (!session.put_row(row, host_row)) break;
+    }
+    buffer.reset();
+    return session.end();
+}

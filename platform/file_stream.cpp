@@ -1,0 +1,42 @@
+#include "platform/file_stream.h"
+
+#include <limits>
+
+#include "platform/fault_injection.h"
+
+bool FileStream::open(const char* name, Mode mode) {
+    close();
+    if (fault_injection::fail_open()) return false;
+    file_ = std::fopen(name, mode == Mode::read ? "rb" : "wb");
+    return file_ != nullptr;
+}
+
+size_t FileStream::read(void* destination, size_t bytes) {
+    if (bytes == 0) return 0;
+    return std::fread(destination, 1, fault_injection::limit_read(bytes), file_);
+}
+
+bool FileStream::write(const void* source, size_t bytes) {
+    if (bytes == 0) return true;
+    if (fault_injection::fail_write()) return false;
+    return std::fwrite(source, 1, bytes, file_) == bytes;
+}
+
+bool FileStream::seek(uint64_t offset) {
+    if (offset > uint64_t(std::numeric_limits<int64_t>::max())) return false;
+    if (fault_injection::fail_seek()) return false;
+#if defined(_WIN32)
+    return _fseeki64(file_, int64_t(offset), SEEK_SET) == 0;
+#else
+    static_assert(sizeof(off_t) == 8, "64-bit file offsets are required");
+    return fseeko(file_, off_t(offset), SEEK_SET) == 0;
+#endif
+}
+
+bool FileStream::close() {
+    if (file_ == nullptr) return false;
+    const bool flushed = std::fflush(file_) == 0;
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    return flushed && closed;
+}

@@ -1,0 +1,169 @@
+#include "tools/host/host_jobs.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr uint64_t MAX_KEPT_PIXEL_BYTES = uint64_t(2) << 30;
+
+struct LoadHost {
+    const LoadOptions& options;
+    LoadRecord& record;
+    ImageSink sink{};
+    bool sink_out = false;  // created and not yet released
+    bool finished = false;
+    bool released = false;
+    int64_t last_row = -1;
+
+    void violate(const std::string& what) {
+        if (record.violation.empty()) record.violation = what;
+    }
+    void log(HostCall call, int64_t first = 0, int64_t second = 0) {
+        if (options.keep_events) record.events.push_back({call, first, second});
+    }
+    // Every call on the sink must come between create_sink and finish.
+    void check_open(const char* call) {
+        if (!sink_out) violate(std::string(call) + " on a sink that is not out");
+        if (finished) violate(std::string(call) + " after finish");
+    }
+};
+
+LoadHost& host_of(void* user_data) { return *static_cast<LoadHost*>(user_data); }
+
+int32_t host_finish(void* user_data, int32_t status) {
+    LoadHost& host = host_of(user_data);
+    host.check_open("finish");
+    host.finished = true;
+    host.log(HostCall::finish, status);
+    return host.options.finish_result.value_or(status);
+}
+
+void host_set_size(void* user_data, uint32_t width, uint32_t height) {
+    LoadHost& host = host_of(user_data);
+    host.check_open("set_size");
+    if (host.record.count(HostCall::set_size) != 0) host.violate("set_size twice");
+    if (host.last_row >= 0) host.violate("set_size after a row");
+    host.log(HostCall::set_size, width, height);
+    host.record.width = width;
+    host.record.height = height;
+    const uint64_t bytes = uint64_t(width) * height * kind_bytes_per_pixel[host.record.kind];
+    if (host.options.keep_pixels && bytes <= MAX_KEPT_PIXEL_BYTES) host.record.pixels.assign(size_t(bytes), 0);
+}
+
+void host_set_attribute(void* user_data, int32_t id, uintptr_t value, double number) {
+    LoadHost& host = host_of(user_data);
+    host.check_open("set_attribute");
+    host.log(HostCall::set_attribute, id);
+    if (host.options.command == CMD_RUN_TEXT) {
+        host.record.attribute_texts.emplace_back(reinterpret_cast<const char*>(value));
+    } else {
+        host.record.attribute_values.push_back(value);
+        host.record.attribute_numbers.push_back(number);
+    }
+}
+
+int32_t host_put_row(void* user_data, int32_t row, const void* pixels) {
+    LoadHost& host = host_of(user_data);
+    LoadRecord& record = host.record;
+    host.check_open("put_row");
+    if (record.count(HostCall::set_size) == 0) host.violate("put_row before set_size");
+    if (row <= host.last_row) host.violate("rows not strictly ascending at row " + std::to_string(row));
+    if (row < 0 || uint32_t(row) >= record.height) host.violate("row " + std::to_string(row) + " outside the image");
+    host.last_row = row;
+    host.log(HostCall::put_row, row);
+    record.rows.push_back(row);
+    const size_t bytes = record.row_bytes();
+    if (!record.pixels.empty() && row >= 0 && uint32_t(row) < record.height)
+        std::memcpy(record.pixels.data() + size_t(row) * bytes, pixels, bytes);
+    return row == host.options.refuse_row ? 1 : 0;
+}
+
+void host_set_palette_entry(void* user_data, uint32_t index, const uint8_t* entry) {
+    LoadHost& host = host_of(user_data);
+    host.check_open("set_palette_entry");
+    host.log(HostCall::set_palette_entry, index);
+    if (index > 255) {
+        host.violate("palette index " + std::to_string(index));
+        return;
+    }
+    std::memcpy(host.record.palette[index].data(), entry, 4);
+}
+
+ImageSink* host_create_sink(void* user_data, int32_t kind) {
+    LoadHost& host = host_of(user_data);
+    host.log(HostCall::create_sink, kind);
+    if (host.record.count(HostCall::create_sink) > 1 && host.options.keep_events) host.violate("create_sink twice");
+    if (!is_image_kind(kind)) host.violate("create_sink with kind " + std::to_string(kind));
+    host.record.kind = kind;
+    if (host.options.give_no_sink) return nullptr;
+    host.sink = ImageSink{kind, 0, &host, host_finish, host_set_size, host_set_attribute, host_put_row,
+                          host_set_palette_entry};
+    host.sink_out = true;
+    return &host.sink;
+}
+
+void host_release_sink(void* user_data, ImageSink* sink) {
+    LoadHost& host = host_of(user_data);
+    host.log(HostCall::release_sink);
+    if (sink != &host.sink || !host.sink_out) host.violate("release_sink of a sink that is not out");
+    if (!host.finished) host.violate("release_sink before finish");
+    host.sink_out = false;
+    host.released = true;
+}
+
+struct SaveHost {
+    const ExportScript& script;
+    SaveRecord& record;
+};
+
+intptr_t host_export_image(void* user_data, ImageSink* sink, intptr_t third) {
+    SaveHost& host = *static_cast<SaveHost*>(user_data);
+    ++host.record.export_calls;
+    host.record.sink_kind = sink->kind;
+    host.record.third_argument = third;
+    if (host.script) host.script(*sink);
+    return 0;
+}
+
+}  // namespace
+
+int LoadRecord::count(HostCall call) const {
+    int n = 0;
+    for (const HostEvent& event : events) n += event.call == call;
+    return n;
+}
+
+size_t LoadRecord::row_bytes() const {
+    return is_image_kind(kind) ? size_t(width) * kind_bytes_per_pixel[kind] : 0;
+}
+
+LoadRecord load_with(const ModuleLibrary& module, const std::string& path, const LoadOptions& options) {
+    LoadRecord record;
+    LoadHost host{options, record};
+    LoadJob job{};
+    job.user_data = &host;
+    job.status = options.status_before;
+    job.file_name = path.c_str();
+    job.create_sink = host_create_sink;
+    job.release_sink = host_release_sink;
+    record.entry_result = module.loader()(options.command, options.host_arg, &job);
+    record.status = job.status;
+    if (host.sink_out) host.violate("sink never released");
+    if (host.finished && !host.released) host.violate("finished but not released");
+    return record;
+}
+
+SaveRecord save_with(const ModuleLibrary& module, const std::string& path, int32_t kind, const ExportScript& script,
+                     const SaveOptions& options) {
+    SaveRecord record;
+    SaveHost host{script, record};
+    SaveJob job{};
+    job.user_data = &host;
+    job.status = options.status_before;
+    job.kind = kind;
+    job.file_name = path.c_str();
+    job.export_image = host_export_image;
+    record.entry_result = module.saver()(options.command, options.host_arg, &job);
+    record.status = job.status;
+    return record;
+}

@@ -1,0 +1,88 @@
+// A host's side of both jobs, for tests, benchmarks, fuzzing and the reference
+// host. Loading: a sink that records every call, copies the rows it receives
+// and checks the loader's side of the sink contract as it goes. Saving: an
+// export function that runs a script of sink calls against the saver's sink.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "plugin/module_descriptor.h"
+#include "tools/host/module_library.h"
+
+enum class HostCall { create_sink, set_size, set_attribute, set_palette_entry, put_row, finish, release_sink };
+
+struct HostEvent {
+    HostCall call;
+    int64_t first = 0;   // kind, width, attribute id, palette index, row, status
+    int64_t second = 0;  // height
+};
+
+struct LoadOptions {
+    int32_t command = CMD_RUN;
+    intptr_t host_arg = 0;
+    int32_t status_before = -12345;          // what the job's status holds before the call
+    bool give_no_sink = false;               // create_sink returns null
+    int64_t refuse_row = -1;                 // put_row refuses this row
+    std::optional<int32_t> finish_result;    // finish returns this instead of its argument
+    bool keep_pixels = true;                 // copy rows into LoadRecord::pixels
+    bool keep_events = true;                 // record every call (rows included)
+};
+
+struct LoadRecord {
+    int32_t entry_result = -1;
+    int32_t status = -1;
+    int32_t kind = -1;  // the kind asked of create_sink
+    uint32_t width = 0, height = 0;
+    std::vector<HostEvent> events;
+    std::vector<int32_t> rows;          // row indices in the order delivered
+    std::vector<uint8_t> pixels;        // row r at r * row_bytes()
+    std::array<std::array<uint8_t, 4>, 256> palette{};
+    std::vector<uintptr_t> attribute_values;   // integer form
+    std::vector<double> attribute_numbers;     // integer form
+    std::vector<std::string> attribute_texts;  // text form (CMD_RUN_TEXT)
+    std::string violation;  // the first broken rule of the sink contract; empty when none
+
+    int count(HostCall call) const;
+    size_t row_bytes() const;
+    const uint8_t* row(uint32_t r) const { return pixels.data() + size_t(r) * row_bytes(); }
+};
+
+// Runs the loader entry on `path` through the module's table.
+LoadRecord load_with(const ModuleLibrary& module, const std::string& path, const LoadOptions& options = {});
+
+using ExportScript = std::function<void(ImageSink& sink)>;
+
+struct SaveOptions {
+    int32_t command = CMD_RUN;
+    intptr_t host_arg = 0;
+    int32_t status_before = -12345;
+};
+
+struct SaveRecord {
+    int32_t entry_result = -1;
+    int32_t status = -1;
+    int export_calls = 0;
+    int32_t sink_kind = -1;     // the kind in the sink the saver lent
+    intptr_t third_argument = -1;
+};
+
+// Runs the saver entry for `kind`; `script` runs inside export_image.
+SaveRecord save_with(const ModuleLibrary& module, const std::string& path, int32_t kind,
+                     const ExportScript& script, const SaveOptions& options = {});
+
+// Convenience for scripts: the sink's functions with its user data filled in.
+inline int32_t sink_put_row(ImageSink& sink, int32_t row, const void* pixels) {
+    return sink.put_row(sink.user_data, row, pixels);
+}
+inline void sink_set_size(ImageSink& sink, uint32_t width, uint32_t height) {
+    sink.set_size(sink.user_data, width, height);
+}
+inline int32_t sink_finish(ImageSink& sink, int32_t status) { return sink.finish(sink.user_data, status); }
+inline void sink_set_palette_entry(ImageSink& sink, uint32_t index, const uint8_t* entry) {
+    sink.set_palette_entry(sink.user_data, index, entry);
+}

@@ -1,0 +1,56 @@
+#include "tools/host/module_library.h"
+
+#include <cstring>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+namespace {
+
+#if defined(_WIN32)
+void* open_library(const std::string& path) { return LoadLibraryA(path.c_str()); }
+void* find_symbol(void* handle, const char* name) {
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name));
+}
+void close_library(void* handle) { FreeLibrary(static_cast<HMODULE>(handle)); }
+std::string last_error() { return "error " + std::to_string(GetLastError()); }
+#else
+void* open_library(const std::string& path) { return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); }
+void* find_symbol(void* handle, const char* name) { return dlsym(handle, name); }
+void close_library(void* handle) { dlclose(handle); }
+std::string last_error() {
+    const char* message = dlerror();
+    return message ? message : "unknown error";
+}
+#endif
+
+}  // namespace
+
+ModuleLibrary::~ModuleLibrary() {
+    if (handle_ != nullptr) close_library(handle_);
+}
+
+bool ModuleLibrary::open(const std::string& path, std::string& error) {
+    handle_ = open_library(path);
+    if (handle_ == nullptr) {
+        error = "cannot load " + path + ": " + last_error();
+        return false;
+    }
+    descriptor_ = static_cast<const ModuleDescriptor*>(find_symbol(handle_, "_mod_descrip"));
+    if (descriptor_ == nullptr) {
+        error = path + " exports no _mod_descrip";
+        return false;
+    }
+    for (const ModuleEntry* row = descriptor_->modules; row && row->module_kind; ++row) {
+        if (std::strcmp(row->module_kind, "ImageLoader") == 0) loader_ = row->entry;
+        if (std::strcmp(row->module_kind, "ImageSaver") == 0) saver_ = row->entry;
+    }
+    if (loader_ == nullptr || saver_ == nullptr) {
+        error = path + ": the module table lacks a loader or a saver";
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,29 @@
+// Loads a module file at run time exactly as a host does: open the library,
+// find _mod_descrip, and reach the entries through its module table.
+#pragma once
+
+#include <string>
+
+#include "plugin/module_descriptor.h"
+
+class ModuleLibrary {
+public:
+    ModuleLibrary() = default;
+    ModuleLibrary(const ModuleLibrary&) = delete;
+    ModuleLibrary& operator=(const ModuleLibrary&) = delete;
+    ~ModuleLibrary();
+
+    // False with a reason in `error` when the file does not load or lacks the
+    // descriptor, or its table names no loader or no saver.
+    bool open(const std::string& path, std::string& error);
+
+    const ModuleDescriptor* descriptor() const { return descriptor_; }
+    ModuleEntryFunction loader() const { return loader_; }
+    ModuleEntryFunction saver() const { return saver_; }
+
+private:
+    void* handle_ = nullptr;
+    const ModuleDescriptor* descriptor_ = nullptr;
+    ModuleEntryFunction loader_ = nullptr;
+    ModuleEntryFunction saver_ = nullptr;
+};
