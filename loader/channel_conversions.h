@@ -1,0 +1,46 @@
+// Channel conversions shared by the row readers and the block decoder.
+// Narrow channels widen to bytes by x * 255 / (2^n - 1) rounded down, so
+// 5-bit 3 is 24, not 25. Unsigned channels become floats by one
+// double-precision division rounded once to float.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+constexpr uint8_t expand1(uint32_t x) { return uint8_t(x * 255); }
+constexpr uint8_t expand2(uint32_t x) { return uint8_t(x * 85); }
+constexpr uint8_t expand3(uint32_t x) { return uint8_t(x * 255 / 7); }
+constexpr uint8_t expand4(uint32_t x) { return uint8_t(x * 17); }
+constexpr uint8_t expand5(uint32_t x) { return uint8_t(x * 255 / 31); }
+constexpr uint8_t expand6(uint32_t x) { return uint8_t(x * 255 / 63); }
+
+// An n-bit field (already shifted down and masked) as a byte.
+template <unsigned Bits>
+constexpr uint8_t expand_to_byte(uint32_t x) {
+    static_assert(Bits >= 1 && Bits <= 8);
+    if constexpr (Bits == 8) return uint8_t(x);
+    else return uint8_t(x * 255 / ((1u << Bits) - 1));
+}
+
+template <unsigned Bits>
+constexpr float unorm_to_float(uint32_t x) {
+    static_assert(Bits >= 1 && Bits <= 16);
+    return float(double(x) / double((1u << Bits) - 1));
+}
+
+// IEEE half to float. Every finite half is exact in single precision, so
+// building the bits directly gives the same values as 2^(e-15) * (1 + m/1024).
+// The all-ones exponent does not give infinities or NaNs: 65536.0 for both
+// signs when the mantissa is 0, otherwise +-131008.0, what that formula yields
+// for e = 31 with the largest mantissa.
+constexpr float half_to_float(uint16_t h) {
+    const uint32_t sign = uint32_t(h & 0x8000u) << 16;
+    const uint32_t exponent = (h >> 10) & 31u;
+    const uint32_t mantissa = h & 1023u;
+    if (exponent == 0) return std::bit_cast<float>(std::bit_cast<uint32_t>(float(mantissa) * 0x1p-24f) | sign);
+    if (exponent == 31) return mantissa == 0 ? 65536.0f : std::bit_cast<float>(sign | 0x47ffe000u);
+    return std::bit_cast<float>(sign | (exponent + 112) << 23 | mantissa << 13);
+}
+
+static_assert(expand5(3) == 24 && expand6(21) == 85 && expand3(2) == 72);
+static_assert(half_to_float(0x3c00) == 1.0f && half_to_float(0xfe00) == -131008.0f);

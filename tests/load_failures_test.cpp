@@ -1,0 +1,216 @@
+// How a row-by-row load ends when something goes wrong, as the host sees it:
+// which calls it receives, in which order, and the status the job keeps.
+#include <gtest/gtest.h>
+
+#include "tests/support/dds_builder.h"
+#include "tests/support/pixel_bytes.h"
+#include "tests/support/test_env.h"
+#include "tools/host/host_jobs.h"
+
+namespace {
+
+using Calls = std::vector<HostCall>;
+
+Calls calls_of(const LoadRecord& r) {
+    Calls calls;
+    for (const HostEvent& e : r.events) calls.push_back(e.call);
+    return calls;
+}
+
+// The sequence a host sees when rows 0 .. rows - 1 are offered.
+Calls expected_calls(int rows) {
+    Calls calls{HostCall::create_sink, HostCall::set_size};
+    calls.insert(calls.end(), size_t(rows), HostCall::put_row);
+    calls.insert(calls.end(), {HostCall::finish, HostCall::release_sink});
+    return calls;
+}
+
+int64_t finish_argument(const LoadRecord& r) {
+    for (const HostEvent& e : r.events)
+        if (e.call == HostCall::finish) return e.first;
+    return -1;
+}
+
+std::vector<int32_t> first_rows(int count) {
+    std::vector<int32_t> rows(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) rows[size_t(i)] = i;
+    return rows;
+}
+
+// One converting and one pass-through layout of each pixel size the readers handle.
+struct Layout {
+    const char* name;
+    uint32_t file_bytes;
+    DdsBuilder (*header)(uint32_t width, uint32_t height);
+};
+
+const Layout LAYOUTS[] = {
+    {"A8R8G8B8", 4, [](uint32_t w, uint32_t h) { return DdsBuilder::with_masks(w, h, 32, 0xff0000, 0xff00, 0xff, 0xff000000); }},
+    {"A8B8G8R8", 4, [](uint32_t w, uint32_t h) { return DdsBuilder::with_masks(w, h, 32, 0xff, 0xff00, 0xff0000, 0xff000000); }},
+    {"R8G8B8", 3, [](uint32_t w, uint32_t h) { return DdsBuilder::with_masks(w, h, 24, 0xff0000, 0xff00, 0xff, 0); }},
+    {"R5G6B5", 2, [](uint32_t w, uint32_t h) { return DdsBuilder::with_masks(w, h, 16, 0xf800, 0x7e0, 0x1f, 0); }},
+    {"L8", 1, [](uint32_t w, uint32_t h) { return DdsBuilder::with_masks(w, h, 8, 0xff, 0, 0, 0); }},
+    {"A16B16G16R16F", 8, [](uint32_t w, uint32_t h) { return DdsBuilder::with_fourcc(w, h, 113); }},
+    {"A32B32G32R32F", 16, [](uint32_t w, uint32_t h) { return DdsBuilder::with_fourcc(w, h, 116); }},
+};
+
+Bytes pattern(size_t count) {
+    Bytes out(count);
+    for (size_t i = 0; i < count; ++i) out[i] = uint8_t(i * 13 + 5);
+    return out;
+}
+
+TEST(LoadFailures, HeightZeroAnnouncesTheSizeAndFinishes) {
+    for (const Layout& l : LAYOUTS) {
+        SCOPED_TRACE(l.name);
+        const LoadRecord r = load_with(test_module(), write_dds(l.header(5, 0), {}));
+        EXPECT_EQ(r.violation, "");
+        EXPECT_EQ(r.status, STATUS_OK);
+        EXPECT_EQ(calls_of(r), expected_calls(0));
+        EXPECT_EQ(r.width, 5u);
+        EXPECT_EQ(r.height, 0u);
+        EXPECT_EQ(finish_argument(r), STATUS_OK);
+    }
+}
+
+TEST(LoadFailures, WidthZeroDeliversEveryRowEmpty) {
+    for (const Layout& l : LAYOUTS) {
+        SCOPED_TRACE(l.name);
+        const LoadRecord r = load_with(test_module(), write_dds(l.header(0, 4), {}));
+        EXPECT_EQ(r.violation, "");
+        EXPECT_EQ(r.status, STATUS_OK);
+        EXPECT_EQ(calls_of(r), expected_calls(4));
+        EXPECT_EQ(r.rows, first_rows(4));
+    }
+}
+
+// A file that stops inside row k, or exactly after row k - 1: rows 0 .. k - 1
+// arrive intact, then finish(STATUS_READ_ERROR).
+TEST(LoadFailures, TruncatedDataDeliversTheCompleteRowsThenReadError) {
+    constexpr uint32_t width = 5, height = 6;
+    for (const Layout& l : LAYOUTS) {
+        const size_t row_bytes = width * l.file_bytes;
+        const Bytes data = pattern(row_bytes * height);
+        const LoadRecord whole = load_with(test_module(), write_dds(l.header(width, height), data));
+        ASSERT_EQ(whole.status, STATUS_OK);
+        for (int k = 0; k < int(height); ++k) {
+            for (size_t extra : {size_t(0), size_t(1), row_bytes / 2, row_bytes - 1}) {
+                SCOPED_TRACE(std::string(l.name) + " row " + std::to_string(k) + " +" + std::to_string(extra));
+                const Bytes cut(data.begin(), data.begin() + std::ptrdiff_t(row_bytes * size_t(k) + extra));
+                const LoadRecord r = load_with(test_module(), write_dds(l.header(width, height), cut));
+                EXPECT_EQ(r.violation, "");
+                EXPECT_EQ(r.status, STATUS_READ_ERROR);
+                EXPECT_EQ(calls_of(r), expected_calls(k));
+                EXPECT_EQ(finish_argument(r), STATUS_READ_ERROR);
+                const size_t host_row = whole.row_bytes();
+                EXPECT_TRUE(std::equal(whole.pixels.begin(), whole.pixels.begin() + std::ptrdiff_t(host_row * size_t(k)),
+                                       r.pixels.begin()));
+            }
+        }
+    }
+}
+
+TEST(LoadFailures, RefusedRowEndsTheDeliveryWithFailed) {
+    for (const Layout& l : LAYOUTS) {
+        for (int refused : {0, 3, 9}) {
+            SCOPED_TRACE(std::string(l.name) + " refusing " + std::to_string(refused));
+            LoadOptions options;
+            options.refuse_row = refused;
+            const LoadRecord r =
+                load_with(test_module(), write_dds(l.header(2, 10), pattern(20 * l.file_bytes)), options);
+            EXPECT_EQ(r.violation, "");
+            EXPECT_EQ(r.status, STATUS_FAILED);
+            EXPECT_EQ(calls_of(r), expected_calls(refused + 1));
+            EXPECT_EQ(finish_argument(r), STATUS_FAILED);
+        }
+    }
+}
+
+TEST(LoadFailures, NoSinkFailsWithoutFurtherCalls) {
+    for (const Layout& l : LAYOUTS) {
+        SCOPED_TRACE(l.name);
+        LoadOptions options;
+        options.give_no_sink = true;
+        const LoadRecord r = load_with(test_module(), write_dds(l.header(2, 2), pattern(4 * l.file_bytes)), options);
+        EXPECT_EQ(r.violation, "");
+        EXPECT_EQ(r.status, STATUS_FAILED);
+        EXPECT_EQ(calls_of(r), Calls{HostCall::create_sink});
+    }
+}
+
+// finish has the last word: its result replaces success and failure alike.
+TEST(LoadFailures, FinishResultIsTheJobsStatus) {
+    const Layout& l = LAYOUTS[0];
+    const Bytes data = pattern(4 * 4);
+    struct Case {
+        size_t data_bytes;
+        int32_t finish_result;
+        int32_t passed;
+    };
+    for (const Case c : {Case{16, 7, STATUS_OK}, Case{16, STATUS_FAILED, STATUS_OK}, Case{10, STATUS_OK, STATUS_READ_ERROR},
+                         Case{10, -3, STATUS_READ_ERROR}}) {
+        SCOPED_TRACE(c.finish_result);
+        LoadOptions options;
+        options.finish_result = c.finish_result;
+        const Bytes cut(data.begin(), data.begin() + std::ptrdiff_t(c.data_bytes));
+        const LoadRecord r = load_with(test_module(), write_dds(l.header(2, 2), cut), options);
+        EXPECT_EQ(r.violation, "");
+        EXPECT_EQ(finish_argument(r), c.passed);
+        EXPECT_EQ(r.status, c.finish_result);
+    }
+}
+
+// Headers whose row buffer could not be represented are refused before the
+// host is asked for anything.
+TEST(LoadFailures, HeaderBeyondTheLimitsFailsBeforeAnySink) {
+    struct Case {
+        const char* what;
+        DdsBuilder header;
+    };
+    const Case cases[] = {
+        {"width 2^31", DdsBuilder::with_masks(0x80000000u, 1, 8, 0xff, 0, 0, 0)},
+        {"width 2^32 - 1", DdsBuilder::with_masks(0xffffffffu, 1, 8, 0, 0, 0, 0xff)},
+        {"height 2^31", DdsBuilder::with_masks(1, 0x80000000u, 8, 0xff, 0, 0, 0)},
+        {"height 2^32 - 1, RGBA", DdsBuilder::with_masks(1, 0xffffffffu, 32, 0xff0000, 0xff00, 0xff, 0xff000000)},
+        {"16 GiB float row", DdsBuilder::with_fourcc(0x40000000u, 1, 116)},
+        {"6 GiB converting row", DdsBuilder::with_masks(0x40000000u, 1, 24, 0xff0000, 0xff00, 0xff, 0)},
+        {"4 GiB + 4 GiB half row", DdsBuilder::with_fourcc(0x20000000u, 1, 113)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const LoadRecord r = load_with(test_module(), write_dds(c.header, pattern(64)));
+        EXPECT_EQ(r.violation, "");
+        EXPECT_EQ(r.status, STATUS_FAILED);
+        EXPECT_TRUE(r.events.empty());
+    }
+}
+
+// A header that promises far more than the file holds is not refused for it:
+// the rows that are there arrive, then the read error.
+TEST(LoadFailures, HugeHeaderOverAShortFileDeliversWhatIsThere) {
+    struct Case {
+        const char* what;
+        DdsBuilder header;
+        size_t row_bytes;
+    };
+    const Case cases[] = {
+        {"L8 2^20 x 2^31-1", DdsBuilder::with_masks(1u << 20, 0x7fffffffu, 8, 0xff, 0, 0, 0), size_t(1) << 20},
+        {"RGBA 2^18 x 2^31-1", DdsBuilder::with_masks(1u << 18, 0x7fffffffu, 32, 0xff0000, 0xff00, 0xff, 0xff000000),
+         size_t(4) << 18},
+        {"half 2^16 x 2^31-1", DdsBuilder::with_fourcc(1u << 16, 0x7fffffffu, 113), size_t(8) << 16},
+        {"RGB 1 x 2^31-1", DdsBuilder::with_masks(1, 0x7fffffffu, 24, 0xff0000, 0xff00, 0xff, 0), 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoadOptions options;
+        options.keep_pixels = false;
+        const LoadRecord r =
+            load_with(test_module(), write_dds(c.header, pattern(c.row_bytes * 2 + c.row_bytes / 2)), options);
+        EXPECT_EQ(r.violation, "");
+        EXPECT_EQ(r.status, STATUS_READ_ERROR);
+        EXPECT_EQ(calls_of(r), expected_calls(2));
+        EXPECT_EQ(r.height, 0x7fffffffu);
+    }
+}
+
+}  // namespace
