@@ -15,16 +15,16 @@ inline bool sides_within_limits(uint32_t width, uint32_t height) {
     return width <= MAX_IMAGE_SIDE && height <= MAX_IMAGE_SIDE;
 }
 
-// Sum of regions of `count` units each, every region starting aligned. False
-// when the total would pass MAX_ROW_BUFFER_BYTES.
+// Two regions of `count` units each in one block, the second starting aligned
+// and `gap` bytes after the aligned end of the first. False when a region or
+// the total would pass MAX_ROW_BUFFER_BYTES.
 inline bool buffer_size_within_limits(uint64_t count, uint32_t first_unit, uint32_t second_unit,
-                                      uint64_t& first_bytes, uint64_t& total_bytes) {
+                                      uint64_t& second_offset, uint64_t& total_bytes, uint32_t gap = 0) {
     const uint64_t first = count * first_unit;  // < 2^32 * 2^32: no overflow
     const uint64_t second = count * second_unit;
     uint64_t first_rounded = 0;
     if (!round_up_to_alignment(first, first_rounded)) return false;
-    first_bytes = first_rounded;
-    total_bytes = first_rounded + second;
-    return first <= MAX_ROW_BUFFER_BYTES && second <= MAX_ROW_BUFFER_BYTES &&
-           total_bytes <= MAX_ROW_BUFFER_BYTES;
+    second_offset = first_rounded + gap;
+    total_bytes = second_offset + second;
+    return first <= MAX_ROW_BUFFER_BYTES && second <= MAX_ROW_BUFFER_BYTES && total_bytes <= MAX_ROW_BUFFER_BYTES;
 }

@@ -26,12 +26,13 @@ constexpr Channel half16(uint8_t offset) { return {offset, 0, 16, Encoding::half
 constexpr Channel float32(uint8_t offset) { return {offset, 0, 32, Encoding::float32}; }
 constexpr Channel ZERO{0, 0, 0, Encoding::zero};  // a channel the file lacks: +0.0
 
-// Loads just the bytes that hold the channel, never past the pixel.
+// Assembles the little-endian word of the bytes that hold the channel, and
+// no byte past the pixel.
 template <Channel C>
 inline uint32_t load_channel(const uint8_t* pixel) {
-    constexpr unsigned bytes = (C.shift + C.bits + 7u) / 8u;
+    constexpr unsigned first = C.shift / 8u, last = (C.shift + C.bits - 1u) / 8u;
     uint32_t word = 0;
-    std::memcpy(&word, pixel + C.offset, bytes);
+    for (unsigned i = first; i <= last; ++i) word |= uint32_t(pixel[C.offset + i]) << (8u * i);
     if constexpr (C.bits == 32) return word;
     else return (word >> C.shift) & ((1u << C.bits) - 1u);
 }
@@ -43,8 +44,10 @@ struct ToBytes {
     static constexpr uint32_t pixel_bytes = PixelBytes;
     static constexpr uint32_t host_bytes = sizeof...(Channels);
     static void convert(const uint8_t* in, uint8_t* out, uint32_t width) {
-        for (uint32_t x = 0; x < width; ++x, in += PixelBytes)
-            ((*out++ = expand_to_byte<Channels.bits>(load_channel<Channels>(in))), ...);
+        for (uint32_t x = 0; x < width; ++x, in += PixelBytes, out += host_bytes) {
+            uint8_t* channel = out;
+            ((*channel++ = expand_to_byte<Channels.bits>(load_channel<Channels>(in))), ...);
+        }
     }
 };
 

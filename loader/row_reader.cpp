@@ -3,6 +3,16 @@
 #include "loader/row_conversions.h"
 #include "loader/sink_session.h"
 
+namespace {
+
+// The host row starts this far past the aligned end of the file row. Exactly
+// a multiple of 4 KiB apart (as 4096 RGBA pixels would be), the converter's
+// loads and stores alias in the processor's memory disambiguation, which
+// made conversion measurably two to three times slower.
+constexpr uint32_t HOST_ROW_GAP = 2048 + 64;
+
+}  // namespace
+
 bool read_uncompressed_image(LoadContext& load, const PixelLayoutInfo& layout) {
     const RowConversion* conversion = row_conversion(layout.layout);
     if (conversion == nullptr) {
@@ -15,7 +25,8 @@ bool read_uncompressed_image(LoadContext& load, const PixelLayoutInfo& layout) {
 
     uint64_t host_offset = 0, buffer_bytes = 0;
     if (!sides_within_limits(width, height) ||
-        !buffer_size_within_limits(width, layout.file_bytes, host_bytes, host_offset, buffer_bytes)) {
+        !buffer_size_within_limits(width, layout.file_bytes, host_bytes, host_offset, buffer_bytes,
+                                   conversion->convert ? HOST_ROW_GAP : 0)) {
         load.job.status = STATUS_FAILED;
         return false;
     }

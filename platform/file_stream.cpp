@@ -8,6 +8,9 @@ bool FileStream::open(const char* name, Mode mode) {
     close();
     if (fault_injection::fail_open()) return false;
     file_ = std::fopen(name, mode == Mode::read ? "rb" : "wb");
+    // Readers ask for whole rows or blocks, so a stream buffer would only split
+    // each request in two system calls and copy part of it twice.
+    if (file_ != nullptr && mode == Mode::read) std::setvbuf(file_, nullptr, _IONBF, 0);
     return file_ != nullptr;
 }
 

@@ -1,0 +1,213 @@
+// Loading 4096 x 4096 uncompressed files through the module into a host that
+// copies every row into its own image, against memcpy of the same file bytes
+// in the same run. items_per_second is pixels per second for both, so the
+// rates compare directly; each load benchmark also reports its rate as a
+// fraction of the memcpy rate (vs_memcpy) and the growth of the process's
+// peak resident memory during the loads (peak_growth_KiB), which is what the
+// loader holds beyond the file cache.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "plugin/image_sink.h"
+#include "plugin/module_descriptor.h"
+#include "tools/host/module_library.h"
+
+namespace {
+
+constexpr uint32_t SIDE = 4096;
+constexpr size_t PIXELS = size_t(SIDE) * SIDE;
+
+struct BenchLayout {
+    const char* name;
+    uint32_t fourcc;  // 0: masks below
+    uint32_t bits, r, g, b, a;
+    uint32_t file_bytes, host_bytes;
+};
+
+const BenchLayout LAYOUTS[] = {
+    {"A8R8G8B8", 0, 32, 0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000, 4, 4},
+    {"R8G8B8", 0, 24, 0x00ff0000, 0x0000ff00, 0x000000ff, 0, 3, 3},
+    {"R5G6B5", 0, 16, 0xf800, 0x07e0, 0x001f, 0, 2, 3},
+    {"A16B16G16R16F", 113, 0, 0, 0, 0, 0, 8, 16},
+    // Pass-through: what reading and delivering alone costs.
+    {"A8B8G8R8", 0, 32, 0x000000ff, 0x0000ff00, 0x00ff0000, 0xff000000, 4, 4},
+};
+
+const ModuleLibrary& bench_module() {
+    static ModuleLibrary* module = [] {
+        auto* library = new ModuleLibrary;
+        std::string error;
+        if (!library->open(QV_DDS_MODULE_PATH, error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            std::abort();
+        }
+        return library;
+    }();
+    return *module;
+}
+
+// The generated files, removed when the program ends.
+struct BenchFiles {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                ("qv_dds_bench_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    BenchFiles() { std::filesystem::create_directories(dir); }
+    ~BenchFiles() {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+};
+
+void put_u32(std::vector<char>& bytes, size_t offset, uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes[offset + size_t(i)] = char(uint8_t(v >> (8 * i)));
+}
+
+// Pixel bytes that vary (so nothing is all zeros) and the file made of them.
+std::vector<char> pixel_data(const BenchLayout& l) {
+    std::vector<char> data(PIXELS * l.file_bytes);
+    uint32_t state = 12345;
+    for (char& c : data) {
+        state = state * 1664525u + 1013904223u;
+        c = char(state >> 24);
+    }
+    if (l.fourcc == 113)  // keep the halves finite and moderate
+        for (size_t i = 1; i < data.size(); i += 2) data[i] = char(data[i] & 0x3b);
+    return data;
+}
+
+std::string bench_file(const BenchLayout& l) {
+    static BenchFiles files;
+    const std::filesystem::path path = files.dir / (std::string(l.name) + ".dds");
+    if (!std::filesystem::exists(path)) {
+        std::vector<char> header(128, 0);
+        put_u32(header, 0, 0x20534444);
+        put_u32(header, 4, 124);
+        put_u32(header, 8, 0x1007);
+        put_u32(header, 12, SIDE);
+        put_u32(header, 16, SIDE);
+        put_u32(header, 76, 32);
+        put_u32(header, 80, l.fourcc ? 0x4 : 0x40);
+        put_u32(header, 84, l.fourcc);
+        put_u32(header, 88, l.bits);
+        put_u32(header, 92, l.r);
+        put_u32(header, 96, l.g);
+        put_u32(header, 100, l.b);
+        put_u32(header, 104, l.a);
+        put_u32(header, 108, 0x1000);
+        std::ofstream out(path, std::ios::binary);
+        out.write(header.data(), std::streamsize(header.size()));
+        const std::vector<char> data = pixel_data(l);
+        out.write(data.data(), std::streamsize(data.size()));
+    }
+    return path.string();
+}
+
+// A host that keeps the image: each row is copied into its place.
+struct CopyingHost {
+    std::vector<unsigned char> image;
+    size_t row_bytes = 0;
+    ImageSink sink{};
+};
+
+int32_t host_finish(void*, int32_t status) { return status; }
+void host_set_size(void* user, uint32_t width, uint32_t) {
+    auto& host = *static_cast<CopyingHost*>(user);
+    host.row_bytes = size_t(width) * kind_bytes_per_pixel[host.sink.kind];
+}
+void host_set_attribute(void*, int32_t, uintptr_t, double) {}
+int32_t host_put_row(void* user, int32_t row, const void* pixels) {
+    auto& host = *static_cast<CopyingHost*>(user);
+    std::memcpy(host.image.data() + size_t(row) * host.row_bytes, pixels, host.row_bytes);
+    return 0;
+}
+void host_set_palette_entry(void*, uint32_t, const uint8_t*) {}
+ImageSink* host_create_sink(void* user, int32_t kind) {
+    auto& host = *static_cast<CopyingHost*>(user);
+    host.sink = ImageSink{kind, 0, &host, host_finish, host_set_size, host_set_attribute, host_put_row,
+                          host_set_palette_entry};
+    return &host.sink;
+}
+void host_release_sink(void*, ImageSink*) {}
+
+// Resident memory from /proc, in KiB; 0 where that is not available.
+long proc_status_kib(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const size_t n = std::strlen(field);
+    while (std::getline(status, line))
+        if (line.compare(0, n, field) == 0) return std::stol(line.substr(n + 1));
+    return 0;
+}
+
+void reset_peak_rss() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+double memcpy_seconds(const std::vector<char>& from, std::vector<char>& to) {
+    double best = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        std::memcpy(to.data(), from.data(), from.size());
+        benchmark::ClobberMemory();
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+}
+
+void BM_load(benchmark::State& state) {
+    const BenchLayout& l = LAYOUTS[state.range(0)];
+    state.SetLabel(l.name);
+    const std::string path = bench_file(l);
+    CopyingHost host;
+    host.image.assign(PIXELS * l.host_bytes, 1);
+    LoadJob job{};
+    job.user_data = &host;
+    job.file_name = path.c_str();
+    job.create_sink = host_create_sink;
+    job.release_sink = host_release_sink;
+
+    bench_module().loader()(CMD_RUN, 0, &job);  // warm the file cache
+    reset_peak_rss();
+    const long resident_before = proc_status_kib("VmRSS:");
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        bench_module().loader()(CMD_RUN, 0, &job);
+        if (job.status != STATUS_OK) state.SkipWithError("load failed");
+        benchmark::DoNotOptimize(host.image.data());
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const long peak = proc_status_kib("VmHWM:");
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(PIXELS));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(PIXELS * l.file_bytes));
+    state.counters["peak_growth_KiB"] = double(peak - resident_before);
+
+    // The baseline, timed here as well so the ratio comes from one moment of a shared machine.
+    const std::vector<char> file_bytes = pixel_data(l);
+    std::vector<char> copy(file_bytes.size(), 1);
+    const double memcpy_rate = double(PIXELS) / memcpy_seconds(file_bytes, copy);
+    const double load_rate = double(state.iterations()) * double(PIXELS) / seconds;
+    state.counters["memcpy_MPix_s"] = memcpy_rate / 1e6;
+    state.counters["vs_memcpy"] = load_rate / memcpy_rate;
+}
+
+void BM_memcpy(benchmark::State& state) {
+    const BenchLayout& l = LAYOUTS[state.range(0)];
+    state.SetLabel(l.name);
+    const std::vector<char> file_bytes = pixel_data(l);
+    std::vector<char> copy(file_bytes.size(), 1);
+    for (auto _ : state) {
+        std::memcpy(copy.data(), file_bytes.data(), file_bytes.size());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(PIXELS));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file_bytes.size()));
+}
+
+BENCHMARK(BM_memcpy)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_load)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
