@@ -11,6 +11,7 @@ set(QV_DDS_SOURCES
     loader/row_reader.cpp
     loader/row_conversions.cpp
     loader/dxt_reader.cpp
+    loader/dxt_blocks.cpp
     loader/palette_reader.cpp
     saver/saver_entry.cpp
 )

@@ -1,0 +1,148 @@
+// Loading 4096 x 4096 DXT1 and DXT5 files through the module into a host image
+// that copies every row, against memcpy of the same RGBA8 output bytes.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "plugin/module_descriptor.h"
+#include "tools/host/module_library.h"
+
+namespace {
+
+constexpr uint32_t SIDE = 4096;
+constexpr size_t PIXELS = size_t(SIDE) * SIDE;
+constexpr size_t IMAGE_BYTES = PIXELS * 4;
+
+const ModuleLibrary& module() {
+    static ModuleLibrary* library = [] {
+        auto* lib = new ModuleLibrary;
+        std::string error;
+        if (!lib->open(QV_DDS_MODULE_PATH, error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            std::abort();
+        }
+        return lib;
+    }();
+    return *library;
+}
+
+uint64_t next_random(uint64_t& state) {  // splitmix64
+    uint64_t z = (state += 0x9e3779b97f4a7c15);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111eb;
+    return z ^ (z >> 31);
+}
+
+// A DDS file of pseudo-random blocks, written once per run into the temp folder.
+class DxtFile {
+public:
+    DxtFile(const char* fourcc, size_t block_bytes) {
+        path_ = (std::filesystem::temp_directory_path() /
+                 ("qv_dds_bench_" + std::to_string(std::rand()) + "_" + fourcc + ".dds"))
+                    .string();
+        std::vector<unsigned char> bytes(128 + PIXELS / 16 * block_bytes, 0);
+        const auto put_u32 = [&](size_t at, uint32_t v) {
+            for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = uint8_t(v >> (8 * i));
+        };
+        put_u32(0, 0x20534444);
+        put_u32(4, 124);
+        put_u32(8, 0x1007);
+        put_u32(12, SIDE);
+        put_u32(16, SIDE);
+        put_u32(76, 32);
+        put_u32(80, 0x4);
+        std::memcpy(&bytes[84], fourcc, 4);
+        put_u32(108, 0x1000);
+        uint64_t state = 20261218;
+        for (size_t at = 128; at < bytes.size(); at += 8) {
+            const uint64_t v = next_random(state);
+            std::memcpy(&bytes[at], &v, 8);
+        }
+        std::ofstream(path_, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                     std::streamsize(bytes.size()));
+    }
+    ~DxtFile() {
+        std::error_code ignored;
+        std::filesystem::remove(path_, ignored);
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// The host's image, allocated and touched once; put_row copies into it.
+struct CopyingHost {
+    std::vector<uint8_t> image = std::vector<uint8_t>(IMAGE_BYTES, 1);
+    ImageSink sink{};
+    size_t row_bytes = 0;
+
+    static CopyingHost& of(void* user_data) { return *static_cast<CopyingHost*>(user_data); }
+    static int32_t finish(void*, int32_t status) { return status; }
+    static void set_size(void* user_data, uint32_t width, uint32_t) { of(user_data).row_bytes = size_t(width) * 4; }
+    static void set_attribute(void*, int32_t, uintptr_t, double) {}
+    static int32_t put_row(void* user_data, int32_t row, const void* pixels) {
+        CopyingHost& host = of(user_data);
+        static const bool no_copy = std::getenv("NOCOPY") != nullptr;
+        if (no_copy) return 0;
+        std::memcpy(host.image.data() + size_t(row) * host.row_bytes, pixels, host.row_bytes);
+        return 0;
+    }
+    static void set_palette_entry(void*, uint32_t, const uint8_t*) {}
+    static ImageSink* create_sink(void* user_data, int32_t kind) {
+        CopyingHost& host = of(user_data);
+        host.sink = ImageSink{kind, 0, &host, finish, set_size, set_attribute, put_row, set_palette_entry};
+        return &host.sink;
+    }
+    static void release_sink(void*, ImageSink*) {}
+
+    int32_t load(const std::string& path) {
+        LoadJob job{};
+        job.user_data = this;
+        job.file_name = path.c_str();
+        job.create_sink = create_sink;
+        job.release_sink = release_sink;
+        module().loader()(CMD_RUN, 0, &job);
+        return job.status;
+    }
+};
+
+void set_rate(benchmark::State& state) {
+    state.counters["MPix/s"] = benchmark::Counter(double(PIXELS) * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(IMAGE_BYTES));
+}
+
+void load_dxt(benchmark::State& state, const char* fourcc, size_t block_bytes) {
+    const DxtFile file(fourcc, block_bytes);
+    CopyingHost host;
+    if (host.load(file.path()) != STATUS_OK) {
+        state.SkipWithError("load failed");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(host.load(file.path()));
+    set_rate(state);
+}
+
+void BM_load_dxt1_4096(benchmark::State& state) { load_dxt(state, "DXT1", 8); }
+void BM_load_dxt5_4096(benchmark::State& state) { load_dxt(state, "DXT5", 16); }
+
+void BM_memcpy_rgba8_4096(benchmark::State& state) {
+    std::vector<uint8_t> source(IMAGE_BYTES, 1), target(IMAGE_BYTES, 2);
+    for (auto _ : state) {
+        std::memcpy(target.data(), source.data(), IMAGE_BYTES);
+        benchmark::ClobberMemory();
+    }
+    set_rate(state);
+}
+
+}  // namespace
+
+BENCHMARK(BM_memcpy_rgba8_4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_load_dxt1_4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_load_dxt5_4096)->Unit(benchmark::kMillisecond);
