@@ -24,6 +24,23 @@ constexpr std::array<uint8_t, N> expansion_table(uint32_t (*expand)(uint32_t)) {
 constexpr std::array<uint8_t, 32> EXPAND5 = expansion_table<32>(expand5);
 constexpr std::array<uint8_t, 64> EXPAND6 = expansion_table<64>(expand6);
 
+// Truncating division as a multiply and a shift, so that the mode of a block
+// picks a multiplier instead of taking a branch (random modes mispredict).
+struct Reciprocal {
+    uint32_t multiplier, shift;
+};
+constexpr Reciprocal COLOUR_THIRD{683, 11}, COLOUR_HALF{1024, 11};   // sums up to 3 * 255
+constexpr Reciprocal ALPHA_SEVENTH{2341, 14}, ALPHA_FIFTH{3277, 14};  // sums up to 7 * 255
+static_assert(COLOUR_THIRD.shift == COLOUR_HALF.shift && ALPHA_SEVENTH.shift == ALPHA_FIFTH.shift);
+
+constexpr bool divides_exactly(Reciprocal r, uint32_t divisor, uint32_t largest_sum) {
+    for (uint32_t x = 0; x <= largest_sum; ++x)
+        if ((x * r.multiplier) >> r.shift != x / divisor) return false;
+    return true;
+}
+static_assert(divides_exactly(COLOUR_THIRD, 3, 3 * 255) && divides_exactly(COLOUR_HALF, 2, 2 * 255));
+static_assert(divides_exactly(ALPHA_SEVENTH, 7, 7 * 255) && divides_exactly(ALPHA_FIFTH, 5, 5 * 255));
+
 inline uint32_t load_u16(const uint8_t* p) {
     uint16_t v;
     std::memcpy(&v, p, sizeof v);
@@ -40,34 +57,44 @@ inline uint64_t load_u64(const uint8_t* p) {
     return v;
 }
 
-struct Endpoint {
-    uint32_t r, g, b;
-};
-
-inline Endpoint endpoint(uint32_t rgb565) {
-    return {EXPAND5[rgb565 >> 11], EXPAND6[(rgb565 >> 5) & 63], EXPAND5[rgb565 & 31]};
-}
-
 inline uint32_t rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return r | g << 8 | b << 16 | a << 24; }
-inline uint32_t rgba(Endpoint e, uint32_t a) { return rgba(e.r, e.g, e.b, a); }
 
-// (2 * near + far) / 3 per channel, truncating.
-inline uint32_t third_between(Endpoint near, Endpoint far, uint32_t a) {
-    return rgba((2 * near.r + far.r) / 3, (2 * near.g + far.g) / 3, (2 * near.b + far.b) / 3, a);
-}
-inline uint32_t half_between(Endpoint e0, Endpoint e1, uint32_t a) {
-    return rgba((e0.r + e1.r) / 2, (e0.g + e1.g) / 2, (e0.b + e1.b) / 2, a);
+// The four colours of a colour part, R, G, B in the low three bytes and the
+// alpha byte 0, except that `opaque` is or-ed into colours 0 to 2 and, in
+// four-colour mode, into colour 3.
+//   four colours: e0, e1, (2 * e0 + e1) / 3, (e0 + 2 * e1) / 3
+//   three colours: e0, e1, (e0 + e1) / 2, black
+inline void colour_palette(uint32_t c0, uint32_t c1, bool four_colours, uint32_t opaque, uint32_t (&colour)[4]) {
+    const uint32_t r0 = EXPAND5[c0 >> 11], g0 = EXPAND6[(c0 >> 5) & 63], b0 = EXPAND5[c0 & 31];
+    const uint32_t r1 = EXPAND5[c1 >> 11], g1 = EXPAND6[(c1 >> 5) & 63], b1 = EXPAND5[c1 & 31];
+    // All ones in four-colour mode. Arithmetic rather than conditions, which
+    // compilers like to turn back into branches.
+    const uint32_t four = 0u - uint32_t(four_colours);
+    const uint32_t m2 = COLOUR_HALF.multiplier - ((COLOUR_HALF.multiplier - COLOUR_THIRD.multiplier) & four);
+    const uint32_t m3 = COLOUR_THIRD.multiplier & four;  // 0 gives the black
+    constexpr uint32_t s = COLOUR_THIRD.shift;
+    colour[0] = rgba(r0, g0, b0, 0) | opaque;
+    colour[1] = rgba(r1, g1, b1, 0) | opaque;
+    // Colour 2 counts e0 twice in four-colour mode.
+    colour[2] = rgba((r0 + r1 + (r0 & four)) * m2 >> s, (g0 + g1 + (g0 & four)) * m2 >> s,
+                     (b0 + b1 + (b0 & four)) * m2 >> s, 0) |
+                opaque;
+    colour[3] = rgba((r0 + 2 * r1) * m3 >> s, (g0 + 2 * g1) * m3 >> s, (b0 + 2 * b1) * m3 >> s, 0) | (opaque & four);
 }
 
-// The colour part of DXT3 and DXT5 blocks is always in four-colour mode; its
-// alpha byte stays 0 for the alpha part to fill in.
-inline void four_colour_palette(const uint8_t* colour_part, uint32_t (&colour)[4]) {
-    const Endpoint e0 = endpoint(load_u16(colour_part));
-    const Endpoint e1 = endpoint(load_u16(colour_part + 2));
-    colour[0] = rgba(e0, 0);
-    colour[1] = rgba(e1, 0);
-    colour[2] = third_between(e0, e1, 0);
-    colour[3] = third_between(e1, e0, 0);
+// Alpha values in the top byte: a0 > a1 gives six values between them in
+// sevenths; otherwise four in fifths, then 0 and 255.
+inline void alpha_palette(uint32_t a0, uint32_t a1, uint32_t (&alpha)[8]) {
+    const uint32_t eight = 0u - uint32_t(a0 > a1);  // all ones in eight-value mode
+    const uint32_t steps = 5 + (2 & eight);
+    const uint32_t m = ALPHA_FIFTH.multiplier - ((ALPHA_FIFTH.multiplier - ALPHA_SEVENTH.multiplier) & eight);
+    constexpr uint32_t s = ALPHA_SEVENTH.shift;
+    alpha[0] = a0 << 24;
+    alpha[1] = a1 << 24;
+    // Entry k + 1 is ((steps - k) * a0 + k * a1) / steps.
+    for (uint32_t k = 1; k <= 4; ++k) alpha[k + 1] = ((steps - k) * a0 + k * a1) * m >> s << 24;
+    alpha[6] = (((2 * a0 + 5 * a1) * m >> s << 24) & eight);
+    alpha[7] = (((a0 + 6 * a1) * m >> s << 24) & eight) | (255u << 24 & ~eight);
 }
 
 inline void store_pixel_row(uint8_t* destination, uint32_t p0, uint32_t p1, uint32_t p2, uint32_t p3) {
@@ -75,47 +102,27 @@ inline void store_pixel_row(uint8_t* destination, uint32_t p0, uint32_t p1, uint
     std::memcpy(destination, pixels, sizeof pixels);
 }
 
-// a0 > a1: six values between them in sevenths; otherwise four in fifths, then 0 and 255.
-inline void alpha_palette(uint32_t a0, uint32_t a1, uint32_t (&alpha)[8]) {
-    alpha[0] = a0 << 24;
-    alpha[1] = a1 << 24;
-    if (a0 > a1) {
-        for (uint32_t k = 1; k <= 6; ++k) alpha[k + 1] = ((7 - k) * a0 + k * a1) / 7 << 24;
-    } else {
-        for (uint32_t k = 1; k <= 4; ++k) alpha[k + 1] = ((5 - k) * a0 + k * a1) / 5 << 24;
-        alpha[6] = 0;
-        alpha[7] = 255u << 24;
-    }
-}
-
 // Each decoder writes the 16 pixels of one block, pixel row y at destination +
-// y * stride, and nothing else. Every bit pattern decodes.
+// y * stride, and nothing else. Pixel k of a block has its 2-bit colour index
+// at bits 2k of the index word; its row is k / 4, its column k % 4.
 inline void decode_dxt1_block(const uint8_t* block, uint8_t* destination, size_t stride) {
     const uint32_t c0 = load_u16(block);
     const uint32_t c1 = load_u16(block + 2);
     uint32_t indices = load_u32(block + 4);
-    const Endpoint e0 = endpoint(c0);
-    const Endpoint e1 = endpoint(c1);
-    // The raw words choose the mode: c0 <= c1 gives three colours and a
-    // transparent black at index 3.
-    const bool four_colours = c0 > c1;
-    const uint32_t colour[4] = {
-        rgba(e0, 255),
-        rgba(e1, 255),
-        four_colours ? third_between(e0, e1, 255) : half_between(e0, e1, 255),
-        four_colours ? third_between(e1, e0, 255) : 0,
-    };
+    // The raw words choose the mode; in three-colour mode index 3 is transparent black.
+    uint32_t colour[4];
+    colour_palette(c0, c1, c0 > c1, 255u << 24, colour);
     for (int y = 0; y < 4; ++y, indices >>= 8, destination += stride)
         store_pixel_row(destination, colour[indices & 3], colour[(indices >> 2) & 3], colour[(indices >> 4) & 3],
                         colour[(indices >> 6) & 3]);
 }
 
+// 4-bit alpha per pixel, pixel k in bits 4k of the first eight bytes.
 inline void decode_dxt3_block(const uint8_t* block, uint8_t* destination, size_t stride) {
     uint32_t colour[4];
-    four_colour_palette(block + 8, colour);
+    colour_palette(load_u16(block + 8), load_u16(block + 10), true, 0, colour);
     uint64_t alpha = load_u64(block);
     uint32_t indices = load_u32(block + 12);
-    // 17 * nibble, placed in the alpha byte.
     constexpr uint32_t ALPHA_BYTE = expand4(1) << 24;
     for (int y = 0; y < 4; ++y, indices >>= 8, alpha >>= 16, destination += stride) {
         const auto a = [alpha](int x) { return uint32_t((alpha >> (4 * x)) & 15) * ALPHA_BYTE; };
@@ -124,9 +131,10 @@ inline void decode_dxt3_block(const uint8_t* block, uint8_t* destination, size_t
     }
 }
 
+// Two alpha endpoints, then a 3-bit alpha index per pixel in bytes 2 to 7.
 inline void decode_dxt5_block(const uint8_t* block, uint8_t* destination, size_t stride) {
     uint32_t colour[4];
-    four_colour_palette(block + 8, colour);
+    colour_palette(load_u16(block + 8), load_u16(block + 10), true, 0, colour);
     uint32_t alpha[8];
     alpha_palette(block[0], block[1], alpha);
     uint64_t alpha_indices = load_u64(block) >> 16;
