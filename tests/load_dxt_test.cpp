@@ -130,6 +130,8 @@ std::vector<BlockCase> block_cases() {
     };
 }
 
+void PrintTo(const BlockCase& c, std::ostream* out) { *out << c.name; }
+
 class DxtBlock : public ::testing::TestWithParam<BlockCase> {};
 
 TEST_P(DxtBlock, DecodesToItsPalette) {
@@ -205,6 +207,7 @@ void expect_positional_image(const LoadRecord& r, const char (&fourcc)[5], uint3
 struct SizeCase {
     uint32_t width, height;
 };
+void PrintTo(const SizeCase& c, std::ostream* out) { *out << c.width << "x" << c.height; }
 
 class DxtImageSize : public ::testing::TestWithParam<SizeCase> {};
 

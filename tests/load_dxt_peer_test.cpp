@@ -1,0 +1,210 @@
+// Every DXT1 to DXT5 file among other projects' samples, read in place: the
+// status, kind and size that follow from the header and the file's length,
+// and the pixels against the peer's own decoding where it ships one.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_env.h"
+#include "tools/host/host_jobs.h"
+
+#if defined(QV_DDS_HAVE_PNG)
+#include <png.h>
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct PeerSample {
+    std::string path, layout, reference, notes;
+    uint32_t width = 0, height = 0;
+};
+
+std::vector<PeerSample> dxt_samples(const fs::path& dir) {
+    std::ifstream manifest(dir / "MANIFEST.tsv");
+    std::string line;
+    std::getline(manifest, line);
+    std::map<std::string, size_t> column;
+    {
+        std::istringstream names(line);
+        std::string name;
+        for (size_t i = 0; std::getline(names, name, '\t'); ++i) column[name] = i;
+    }
+    std::vector<PeerSample> samples;
+    while (std::getline(manifest, line)) {
+        std::vector<std::string> field;
+        std::istringstream cells(line);
+        std::string cell;
+        while (std::getline(cells, cell, '\t')) field.push_back(cell);
+        field.resize(column.size());
+        const std::string& layout = field[column["layout"]];
+        if (layout.size() != 4 || layout.compare(0, 3, "DXT") != 0 || layout[3] < '1' || layout[3] > '5') continue;
+        samples.push_back({field[column["path"]], layout, field[column["reference"]], field[column["notes"]],
+                           uint32_t(std::stoul(field[column["width"]])), uint32_t(std::stoul(field[column["height"]]))});
+    }
+    return samples;
+}
+
+uint64_t blocks_for(uint32_t pixels) { return pixels == 0 ? 1 : (uint64_t(pixels) + 3) / 4; }
+
+struct Image {
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+};
+
+#if defined(QV_DDS_HAVE_PNG)
+bool read_png(const fs::path& path, Image& image) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, path.string().c_str())) return false;
+    png.format = PNG_FORMAT_RGBA;
+    image.rgba.resize(PNG_IMAGE_SIZE(png));
+    if (!png_image_finish_read(&png, nullptr, image.rgba.data(), 0, nullptr)) {
+        png_image_free(&png);
+        return false;
+    }
+    image.width = png.width;
+    image.height = png.height;
+    return true;
+}
+#endif
+
+// A stored decoding in a DX10 file of DXGI_FORMAT_R8G8B8A8_UNORM (28), which
+// the loader does not read: header, the 20-byte extension, then the pixels.
+bool read_dx10_rgba8(const fs::path& path, Image& image) {
+    const std::vector<unsigned char> bytes = read_file_bytes(path.string());
+    const auto u32 = [&](size_t at) {
+        return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+               uint32_t(bytes[at + 3]) << 24;
+    };
+    if (bytes.size() < 148 || u32(0) != 0x20534444 || u32(84) != 0x30315844 || u32(128) != 28) return false;
+    image.height = u32(12);
+    image.width = u32(16);
+    const size_t size = size_t(image.width) * image.height * 4;
+    if (bytes.size() < 148 + size) return false;
+    image.rgba.assign(bytes.begin() + 148, bytes.begin() + 148 + std::ptrdiff_t(size));
+    return true;
+}
+
+// The peer's decoding, when it is one this build can read: a DDS of plain
+// RGBA8 (read by the module itself, or by hand when it has the DX10
+// extension) or a PNG (native builds only).
+bool reference_image(const fs::path& dir, const PeerSample& sample, Image& image) {
+    const std::string& ref = sample.reference;
+    if (ref.ends_with(".dds")) {
+        const LoadRecord r = load_with(test_module(), (dir / ref).string());
+        if (r.status == STATUS_OK && r.kind == KIND_RGBA8) {
+            image = {r.width, r.height, r.pixels};
+            return true;
+        }
+        return read_dx10_rgba8(dir / ref, image);
+    }
+#if defined(QV_DDS_HAVE_PNG)
+    if (ref.ends_with(".png")) return read_png(dir / ref, image);
+#endif
+    return false;
+}
+
+// How far each peer's decoding may lie from ours. We widen 5- and 6-bit
+// endpoints by truncation, floor(v * 255 / 31) and floor(v * 255 / 63), and
+// interpolate with truncating division; the peers round.
+struct PeerRounding {
+    const char* folder;
+    int colour, alpha;
+};
+constexpr PeerRounding PEER_ROUNDING[] = {
+    // Rounded endpoints or interpolation: one step off.
+    {"python-pillow-Pillow/", 1, 0},
+    // Endpoints rounded to nearest and interpolants rounded: up to two steps;
+    // DXT5 alpha interpolants rounded: one.
+    {"RunDevelopment-dds/", 2, 1},
+    {"g-truc-gli/", 2, 0},
+    // Endpoints widened by a plain shift (v << 3, v << 2: 31 gives 248, not
+    // 255) and DXT3 alpha by v << 4 (15 gives 240): up to 7 and 15 below ours.
+    {"KDE-kimageformats/", 7, 15},
+};
+
+const PeerRounding* rounding_of(const PeerSample& sample) {
+    for (const PeerRounding& peer : PEER_ROUNDING)
+        if (sample.path.starts_with(peer.folder)) return &peer;
+    return nullptr;
+}
+
+// References that are not a plain decoding of the stored channels.
+bool reference_transforms_channels(const PeerSample& sample) {
+    // The peer rebuilds a normal map from the DXT5nm channel arrangement.
+    return sample.path.find("DXT5nm") != std::string::npos;
+}
+// DXT2 and DXT4 references have their colours divided by alpha; we deliver
+// them as stored, so only fully opaque pixels agree.
+bool reference_unpremultiplies(const PeerSample& sample) { return sample.layout == "DXT2" || sample.layout == "DXT4"; }
+
+// Pixels whose channels differ by more than the peer's rounding explains.
+int pixels_beyond_tolerance(const LoadRecord& ours, const Image& reference, const PeerRounding& peer,
+                            bool opaque_colour_only) {
+    int beyond = 0;
+    for (size_t i = 0; i < reference.rgba.size(); i += 4) {
+        const auto off = [&](size_t c) { return std::abs(int(ours.pixels[i + c]) - int(reference.rgba[i + c])); };
+        const bool compare_colour = !opaque_colour_only || reference.rgba[i + 3] == 255;
+        const bool colour_off = compare_colour && (off(0) > peer.colour || off(1) > peer.colour || off(2) > peer.colour);
+        if (colour_off || off(3) > peer.alpha) {
+            if (++beyond <= 3)
+                ADD_FAILURE() << "pixel " << i / 4 << " is " << int(ours.pixels[i]) << "," << int(ours.pixels[i + 1])
+                              << "," << int(ours.pixels[i + 2]) << "," << int(ours.pixels[i + 3]) << "; reference "
+                              << int(reference.rgba[i]) << "," << int(reference.rgba[i + 1]) << ","
+                              << int(reference.rgba[i + 2]) << "," << int(reference.rgba[i + 3]);
+        }
+    }
+    return beyond;
+}
+
+TEST(DxtPeerSamples, LoadWithTheStatusKindAndSizeTheirLengthImplies) {
+    const fs::path dir = peer_samples_dir();
+    if (dir.empty()) GTEST_SKIP() << "no peer samples";
+    const std::vector<PeerSample> samples = dxt_samples(dir);
+    ASSERT_GT(samples.size(), 70u);
+    int compared = 0;
+    for (const PeerSample& sample : samples) {
+        SCOPED_TRACE(sample.path);
+        const fs::path file = dir / sample.path;
+        const uint64_t block_bytes = sample.layout == "DXT1" ? 8 : 16;
+        const uint64_t data_bytes = fs::file_size(file) - 128;
+        const uint64_t block_row_bytes = blocks_for(sample.width) * block_bytes;
+        const uint64_t whole_block_rows = std::min(data_bytes / block_row_bytes, blocks_for(sample.height));
+        const bool complete = whole_block_rows == blocks_for(sample.height);
+
+        const LoadRecord r = load_with(test_module(), file.string());
+        EXPECT_EQ(r.violation, "");
+        EXPECT_EQ(r.status, complete ? STATUS_OK : STATUS_READ_ERROR);
+        EXPECT_EQ(r.kind, KIND_RGBA8);
+        EXPECT_EQ(r.width, sample.width);
+        EXPECT_EQ(r.height, sample.height);
+        EXPECT_EQ(r.rows.size(), std::min<uint64_t>(whole_block_rows * 4, sample.height));
+
+        const PeerRounding* peer = rounding_of(sample);
+        Image reference;
+        if (!complete || peer == nullptr || reference_transforms_channels(sample) ||
+            !reference_image(dir, sample, reference))
+            continue;
+        // Cube maps come as a cross of all faces; the top-level face alone is not comparable.
+        if (reference.width != r.width || reference.height != r.height) continue;
+        ++compared;
+        EXPECT_EQ(pixels_beyond_tolerance(r, reference, *peer, reference_unpremultiplies(sample)), 0);
+    }
+#if defined(QV_DDS_HAVE_PNG)
+    EXPECT_GE(compared, 30);
+#else
+    EXPECT_GE(compared, 2);  // the stored DDS decodings only
+#endif
+}
+
+}  // namespace
