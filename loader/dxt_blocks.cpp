@@ -24,21 +24,20 @@ constexpr std::array<uint8_t, N> expansion_table(uint32_t (*expand)(uint32_t)) {
 constexpr std::array<uint8_t, 32> EXPAND5 = expansion_table<32>(expand5);
 constexpr std::array<uint8_t, 64> EXPAND6 = expansion_table<64>(expand6);
 
-// Truncating division as a multiply and a shift, so that the mode of a block
-// picks a multiplier instead of taking a branch (random modes mispredict).
+// Truncating division of alpha sums (up to 7 * 255) as a multiply and a shift,
+// so that the block's mode picks a multiplier instead of taking a branch that
+// mispredicts on mixed blocks.
 struct Reciprocal {
     uint32_t multiplier, shift;
 };
-constexpr Reciprocal COLOUR_THIRD{683, 11}, COLOUR_HALF{1024, 11};   // sums up to 3 * 255
-constexpr Reciprocal ALPHA_SEVENTH{2341, 14}, ALPHA_FIFTH{3277, 14};  // sums up to 7 * 255
-static_assert(COLOUR_THIRD.shift == COLOUR_HALF.shift && ALPHA_SEVENTH.shift == ALPHA_FIFTH.shift);
+constexpr Reciprocal ALPHA_SEVENTH{2341, 14}, ALPHA_FIFTH{3277, 14};
+static_assert(ALPHA_SEVENTH.shift == ALPHA_FIFTH.shift);
 
 constexpr bool divides_exactly(Reciprocal r, uint32_t divisor, uint32_t largest_sum) {
     for (uint32_t x = 0; x <= largest_sum; ++x)
         if ((x * r.multiplier) >> r.shift != x / divisor) return false;
     return true;
 }
-static_assert(divides_exactly(COLOUR_THIRD, 3, 3 * 255) && divides_exactly(COLOUR_HALF, 2, 2 * 255));
 static_assert(divides_exactly(ALPHA_SEVENTH, 7, 7 * 255) && divides_exactly(ALPHA_FIFTH, 5, 5 * 255));
 
 inline uint32_t load_u16(const uint8_t* p) {
@@ -59,27 +58,24 @@ inline uint64_t load_u64(const uint8_t* p) {
 
 inline uint32_t rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return r | g << 8 | b << 16 | a << 24; }
 
-// The four colours of a colour part, R, G, B in the low three bytes and the
-// alpha byte 0, except that `opaque` is or-ed into colours 0 to 2 and, in
-// four-colour mode, into colour 3.
+// The four colours of a colour part, R, G, B in the low three bytes and
+// `opaque` or-ed in, except for the black of three-colour mode:
 //   four colours: e0, e1, (2 * e0 + e1) / 3, (e0 + 2 * e1) / 3
-//   three colours: e0, e1, (e0 + e1) / 2, black
+//   three colours: e0, e1, (e0 + e1) / 2, black with alpha 0
+// Measured, a branch on the mode beats computing both and selecting, even
+// on random blocks.
 inline void colour_palette(uint32_t c0, uint32_t c1, bool four_colours, uint32_t opaque, uint32_t (&colour)[4]) {
     const uint32_t r0 = EXPAND5[c0 >> 11], g0 = EXPAND6[(c0 >> 5) & 63], b0 = EXPAND5[c0 & 31];
     const uint32_t r1 = EXPAND5[c1 >> 11], g1 = EXPAND6[(c1 >> 5) & 63], b1 = EXPAND5[c1 & 31];
-    // All ones in four-colour mode. Arithmetic rather than conditions, which
-    // compilers like to turn back into branches.
-    const uint32_t four = 0u - uint32_t(four_colours);
-    const uint32_t m2 = COLOUR_HALF.multiplier - ((COLOUR_HALF.multiplier - COLOUR_THIRD.multiplier) & four);
-    const uint32_t m3 = COLOUR_THIRD.multiplier & four;  // 0 gives the black
-    constexpr uint32_t s = COLOUR_THIRD.shift;
     colour[0] = rgba(r0, g0, b0, 0) | opaque;
     colour[1] = rgba(r1, g1, b1, 0) | opaque;
-    // Colour 2 counts e0 twice in four-colour mode.
-    colour[2] = rgba((r0 + r1 + (r0 & four)) * m2 >> s, (g0 + g1 + (g0 & four)) * m2 >> s,
-                     (b0 + b1 + (b0 & four)) * m2 >> s, 0) |
-                opaque;
-    colour[3] = rgba((r0 + 2 * r1) * m3 >> s, (g0 + 2 * g1) * m3 >> s, (b0 + 2 * b1) * m3 >> s, 0) | (opaque & four);
+    if (four_colours) {
+        colour[2] = rgba((2 * r0 + r1) / 3, (2 * g0 + g1) / 3, (2 * b0 + b1) / 3, 0) | opaque;
+        colour[3] = rgba((r0 + 2 * r1) / 3, (g0 + 2 * g1) / 3, (b0 + 2 * b1) / 3, 0) | opaque;
+    } else {
+        colour[2] = rgba((r0 + r1) / 2, (g0 + g1) / 2, (b0 + b1) / 2, 0) | opaque;
+        colour[3] = 0;
+    }
 }
 
 // Alpha values in the top byte: a0 > a1 gives six values between them in
