@@ -82,15 +82,19 @@ inline void colour_palette(uint32_t c0, uint32_t c1, bool four_colours, uint32_t
 // sevenths; otherwise four in fifths, then 0 and 255.
 inline void alpha_palette(uint32_t a0, uint32_t a1, uint32_t (&alpha)[8]) {
     const uint32_t eight = 0u - uint32_t(a0 > a1);  // all ones in eight-value mode
-    const uint32_t steps = 5 + (2 & eight);
     const uint32_t m = ALPHA_FIFTH.multiplier - ((ALPHA_FIFTH.multiplier - ALPHA_SEVENTH.multiplier) & eight);
     constexpr uint32_t s = ALPHA_SEVENTH.shift;
     alpha[0] = a0 << 24;
     alpha[1] = a1 << 24;
-    // Entry k + 1 is ((steps - k) * a0 + k * a1) / steps.
-    for (uint32_t k = 1; k <= 4; ++k) alpha[k + 1] = ((steps - k) * a0 + k * a1) * m >> s << 24;
-    alpha[6] = (((2 * a0 + 5 * a1) * m >> s << 24) & eight);
-    alpha[7] = (((a0 + 6 * a1) * m >> s << 24) & eight) | (255u << 24 & ~eight);
+    // Entry k + 1 is ((steps - k) * a0 + k * a1) / steps, the sum grown by
+    // a1 - a0 per entry (modulo 2^32, so it never goes negative on the way).
+    uint32_t sum = (5 + (2 & eight)) * a0;
+    for (uint32_t k = 1; k <= 6; ++k) {
+        sum += a1 - a0;
+        alpha[k + 1] = sum * m >> s << 24;
+    }
+    alpha[6] &= eight;
+    alpha[7] = (alpha[7] & eight) | (255u << 24 & ~eight);
 }
 
 inline void store_pixel_row(uint8_t* destination, uint32_t p0, uint32_t p1, uint32_t p2, uint32_t p3) {
