@@ -23,7 +23,8 @@ const ModuleLibrary& module() {
     static ModuleLibrary* library = [] {
         auto* lib = new ModuleLibrary;
         std::string error;
-        if (!lib->open(QV_DDS_MODULE_PATH, error)) {
+        const char* path = std::getenv("QV_DDS_MODULE");  // to compare two builds
+        if (!lib->open(path != nullptr ? path : QV_DDS_MODULE_PATH, error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
             std::abort();
         }
@@ -89,8 +90,6 @@ struct CopyingHost {
     static void set_attribute(void*, int32_t, uintptr_t, double) {}
     static int32_t put_row(void* user_data, int32_t row, const void* pixels) {
         CopyingHost& host = of(user_data);
-        static const bool no_copy = std::getenv("NOCOPY") != nullptr;
-        if (no_copy) return 0;
         std::memcpy(host.image.data() + size_t(row) * host.row_bytes, pixels, host.row_bytes);
         return 0;
     }

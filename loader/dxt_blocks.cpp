@@ -4,20 +4,18 @@
 #include <bit>
 #include <cstring>
 
+#include "loader/channel_conversions.h"
+
 namespace {
 
 static_assert(std::endian::native == std::endian::little, "block fields are loaded in host byte order");
 
-// Channels widen by truncation, x * 255 / (2^n - 1) rounded down, not by bit
-// replication: 5-bit 30 becomes 246, not 247.
-constexpr uint32_t expand4(uint32_t v) { return v * 17; }
-constexpr uint32_t expand5(uint32_t v) { return v * 255 / 31; }
-constexpr uint32_t expand6(uint32_t v) { return v * 255 / 63; }
-
+// Endpoints widen by truncation, not by bit replication: 5-bit 30 becomes
+// 246, not 247. A table look-up per channel is cheaper than the arithmetic.
 template <size_t N>
-constexpr std::array<uint8_t, N> expansion_table(uint32_t (*expand)(uint32_t)) {
+constexpr std::array<uint8_t, N> expansion_table(uint8_t (*expand)(uint32_t)) {
     std::array<uint8_t, N> table{};
-    for (uint32_t v = 0; v < N; ++v) table[v] = uint8_t(expand(v));
+    for (uint32_t v = 0; v < N; ++v) table[v] = expand(v);
     return table;
 }
 
@@ -123,7 +121,7 @@ inline void decode_dxt3_block(const uint8_t* block, uint8_t* destination, size_t
     colour_palette(load_u16(block + 8), load_u16(block + 10), true, 0, colour);
     uint64_t alpha = load_u64(block);
     uint32_t indices = load_u32(block + 12);
-    constexpr uint32_t ALPHA_BYTE = expand4(1) << 24;
+    constexpr uint32_t ALPHA_BYTE = uint32_t(expand4(1)) << 24;
     for (int y = 0; y < 4; ++y, indices >>= 8, alpha >>= 16, destination += stride) {
         const auto a = [alpha](int x) { return uint32_t((alpha >> (4 * x)) & 15) * ALPHA_BYTE; };
         store_pixel_row(destination, colour[indices & 3] | a(0), colour[(indices >> 2) & 3] | a(1),
