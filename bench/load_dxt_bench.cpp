@@ -1,10 +1,14 @@
 // Loading 4096 x 4096 DXT1 and DXT5 files through the module into a host image
-// that copies every row, against memcpy of the same RGBA8 output bytes.
+// that copies every row, against memcpy of the same RGBA8 output bytes: as a
+// benchmark of its own, and timed again inside each load benchmark so that
+// vs_memcpy compares rates from one moment of a shared machine.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -117,6 +121,20 @@ void set_rate(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(IMAGE_BYTES));
 }
 
+// Pixels per second of memcpy of the RGBA8 image, the median of a few.
+double memcpy_rate() {
+    std::vector<uint8_t> source(IMAGE_BYTES, 1), target(IMAGE_BYTES, 2);
+    std::vector<double> seconds;
+    for (int i = 0; i < 7; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        std::memcpy(target.data(), source.data(), IMAGE_BYTES);
+        benchmark::ClobberMemory();
+        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::nth_element(seconds.begin(), seconds.begin() + 3, seconds.end());
+    return double(PIXELS) / seconds[3];
+}
+
 void load_dxt(benchmark::State& state, const char* fourcc, size_t block_bytes) {
     const DxtFile file(fourcc, block_bytes);
     CopyingHost host;
@@ -124,8 +142,11 @@ void load_dxt(benchmark::State& state, const char* fourcc, size_t block_bytes) {
         state.SkipWithError("load failed");
         return;
     }
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) benchmark::DoNotOptimize(host.load(file.path()));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     set_rate(state);
+    state.counters["vs_memcpy"] = double(state.iterations()) * double(PIXELS) / seconds / memcpy_rate();
 }
 
 void BM_load_dxt1_4096(benchmark::State& state) { load_dxt(state, "DXT1", 8); }
