@@ -8,11 +8,13 @@
 namespace {
 
 constexpr uint32_t BLOCK_SIDE = 4;
-constexpr uint32_t PIXEL_BYTES = 4;                       // RGBA8
+constexpr uint32_t PIXEL_BYTES = 4;                             // RGBA8
 constexpr uint32_t BLOCK_ROW_BYTES = BLOCK_SIDE * PIXEL_BYTES;  // one pixel row of one block
 
 // Blocks needed to cover `pixels`; a side of 0 still has one block.
-uint64_t blocks_covering(uint32_t pixels) { return std::max<uint64_t>(1, (uint64_t(pixels) + BLOCK_SIDE - 1) / BLOCK_SIDE); }
+uint64_t blocks_covering(uint32_t pixels) {
+    return std::max<uint64_t>(1, (uint64_t(pixels) + BLOCK_SIDE - 1) / BLOCK_SIDE);
+}
 
 }  // namespace
 

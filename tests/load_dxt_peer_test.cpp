@@ -49,7 +49,8 @@ std::vector<PeerSample> dxt_samples(const fs::path& dir) {
         const std::string& layout = field[column["layout"]];
         if (layout.size() != 4 || layout.compare(0, 3, "DXT") != 0 || layout[3] < '1' || layout[3] > '5') continue;
         samples.push_back({field[column["path"]], layout, field[column["reference"]], field[column["notes"]],
-                           uint32_t(std::stoul(field[column["width"]])), uint32_t(std::stoul(field[column["height"]]))});
+                           uint32_t(std::stoul(field[column["width"]])),
+                           uint32_t(std::stoul(field[column["height"]]))});
     }
     return samples;
 }
@@ -155,7 +156,8 @@ int pixels_beyond_tolerance(const LoadRecord& ours, const Image& reference, cons
     for (size_t i = 0; i < reference.rgba.size(); i += 4) {
         const auto off = [&](size_t c) { return std::abs(int(ours.pixels[i + c]) - int(reference.rgba[i + c])); };
         const bool compare_colour = !opaque_colour_only || reference.rgba[i + 3] == 255;
-        const bool colour_off = compare_colour && (off(0) > peer.colour || off(1) > peer.colour || off(2) > peer.colour);
+        const bool colour_off =
+            compare_colour && (off(0) > peer.colour || off(1) > peer.colour || off(2) > peer.colour);
         if (colour_off || off(3) > peer.alpha) {
             if (++beyond <= 3)
                 ADD_FAILURE() << "pixel " << i / 4 << " is " << int(ours.pixels[i]) << "," << int(ours.pixels[i + 1])

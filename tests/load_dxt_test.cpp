@@ -102,7 +102,8 @@ std::vector<BlockCase> block_cases() {
     std::vector<uint8_t> nibble_alpha;
     for (int k = 0; k < 16; ++k) nibble_alpha.push_back(uint8_t(17 * k));
     return {
-        {"dxt1_c0_above_c1_four_colours", DdsBuilder::fourcc("DXT1"), dxt1_block(0xF800, 0x001F, cycle4), repeating(red_blue_four)},
+        {"dxt1_c0_above_c1_four_colours", DdsBuilder::fourcc("DXT1"), dxt1_block(0xF800, 0x001F, cycle4),
+         repeating(red_blue_four)},
         {"dxt1_c0_below_c1_three_colours", DdsBuilder::fourcc("DXT1"), dxt1_block(0x001F, 0xF800, cycle4),
          repeating({{0, 0, 255, 255}, {255, 0, 0, 255}, {127, 0, 127, 255}, {0, 0, 0, 0}})},
         // 0x1234: red 2, green 17, blue 20.
@@ -115,17 +116,20 @@ std::vector<BlockCase> block_cases() {
          repeating({{255, 255, 255, 255}, {0, 0, 0, 255}, {170, 170, 170, 255}, {85, 85, 85, 255}})},
         {"dxt1_expansion_5bit_4_6bit_16", DdsBuilder::fourcc("DXT1"), dxt1_block(uint16_t(4 << 11 | 16 << 5 | 4), 0, 0),
          repeating({{32, 64, 32, 255}})},
-        {"dxt3_swapped_endpoints_stay_four_colours", DdsBuilder::fourcc("DXT3"), dxt3_block(opaque_nibbles, 0x001F, 0xF800, cycle4),
-         repeating(blue_red_four)},
+        {"dxt3_swapped_endpoints_stay_four_colours", DdsBuilder::fourcc("DXT3"),
+         dxt3_block(opaque_nibbles, 0x001F, 0xF800, cycle4), repeating(blue_red_four)},
         {"dxt3_alpha_nibbles", DdsBuilder::fourcc("DXT3"), dxt3_block(0xFEDCBA9876543210, 0xF800, 0x001F, cycle4),
          with_alpha(repeating(red_blue_four), nibble_alpha)},
-        {"dxt5_swapped_endpoints_stay_four_colours", DdsBuilder::fourcc("DXT5"), dxt5_block(255, 255, {}, 0x001F, 0xF800, cycle4),
-         repeating(blue_red_four)},
-        {"dxt5_eight_alpha_values", DdsBuilder::fourcc("DXT5"), dxt5_block(255, 0, cycle_of_eight(), 0xF800, 0x001F, cycle4),
+        {"dxt5_swapped_endpoints_stay_four_colours", DdsBuilder::fourcc("DXT5"),
+         dxt5_block(255, 255, {}, 0x001F, 0xF800, cycle4), repeating(blue_red_four)},
+        {"dxt5_eight_alpha_values", DdsBuilder::fourcc("DXT5"),
+         dxt5_block(255, 0, cycle_of_eight(), 0xF800, 0x001F, cycle4),
          with_alpha(repeating(red_blue_four), {255, 0, 218, 182, 145, 109, 72, 36})},
-        {"dxt5_six_alpha_values", DdsBuilder::fourcc("DXT5"), dxt5_block(0, 255, cycle_of_eight(), 0xF800, 0x001F, cycle4),
+        {"dxt5_six_alpha_values", DdsBuilder::fourcc("DXT5"),
+         dxt5_block(0, 255, cycle_of_eight(), 0xF800, 0x001F, cycle4),
          with_alpha(repeating(red_blue_four), {0, 255, 51, 102, 153, 204, 0, 255})},
-        {"dxt5_equal_alpha_endpoints_six_values", DdsBuilder::fourcc("DXT5"), dxt5_block(100, 100, cycle_of_eight(), 0xF800, 0x001F, cycle4),
+        {"dxt5_equal_alpha_endpoints_six_values", DdsBuilder::fourcc("DXT5"),
+         dxt5_block(100, 100, cycle_of_eight(), 0xF800, 0x001F, cycle4),
          with_alpha(repeating(red_blue_four), {100, 100, 100, 100, 100, 100, 0, 255})},
     };
 }
@@ -213,7 +217,7 @@ class DxtImageSize : public ::testing::TestWithParam<SizeCase> {};
 
 TEST_P(DxtImageSize, DeliversTheCroppedRowsOfEveryVariant) {
     const auto [width, height] = GetParam();
-    const auto check = [&](const char (&fourcc)[5]) {
+    const auto check = [&](const char(&fourcc)[5]) {
         SCOPED_TRACE(fourcc);
         const std::vector<uint8_t> data = positional_blocks(fourcc, blocks_for(width), blocks_for(height));
         EXPECT_EQ(data.size(), blocks_for(width) * blocks_for(height) * block_bytes(fourcc));
@@ -247,7 +251,8 @@ TEST(DxtImage, HeightZeroStillReadsOneBlockRow) {
     EXPECT_TRUE(full.rows.empty());
     EXPECT_EQ(full.count(HostCall::finish), 1);
 
-    const LoadRecord empty = load_with(test_module(), DdsBuilder::with_fourcc(8, 0, DdsBuilder::fourcc("DXT5")).write());
+    const LoadRecord empty =
+        load_with(test_module(), DdsBuilder::with_fourcc(8, 0, DdsBuilder::fourcc("DXT5")).write());
     EXPECT_EQ(empty.status, STATUS_READ_ERROR);
     EXPECT_EQ(empty.violation, "");
 }
@@ -257,7 +262,7 @@ TEST(DxtImage, PremultipliedVariantsDecodeAsStored) {
     std::vector<uint8_t> data(16 * 3 * 16);
     uint32_t state = 12345;
     for (uint8_t& byte : data) byte = uint8_t((state = state * 1103515245u + 12345u) >> 24);
-    const auto load = [&](const char (&fourcc)[5]) { return load_with(test_module(), dxt_file(fourcc, 13, 11, data)); };
+    const auto load = [&](const char(&fourcc)[5]) { return load_with(test_module(), dxt_file(fourcc, 13, 11, data)); };
     const LoadRecord dxt2 = load("DXT2"), dxt3 = load("DXT3"), dxt4 = load("DXT4"), dxt5 = load("DXT5");
     for (const LoadRecord* r : {&dxt2, &dxt3, &dxt4, &dxt5}) {
         EXPECT_EQ(r->status, STATUS_OK);
