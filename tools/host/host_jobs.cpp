@@ -13,6 +13,8 @@ struct LoadHost {
     bool sink_out = false;  // created and not yet released
     bool finished = false;
     bool released = false;
+    bool sized = false;
+    int sinks_created = 0;
     int64_t last_row = -1;
 
     void violate(const std::string& what) {
@@ -41,7 +43,8 @@ int32_t host_finish(void* user_data, int32_t status) {
 void host_set_size(void* user_data, uint32_t width, uint32_t height) {
     LoadHost& host = host_of(user_data);
     host.check_open("set_size");
-    if (host.record.count(HostCall::set_size) != 0) host.violate("set_size twice");
+    if (host.sized) host.violate("set_size twice");
+    host.sized = true;
     if (host.last_row >= 0) host.violate("set_size after a row");
     host.log(HostCall::set_size, width, height);
     host.record.width = width;
@@ -66,7 +69,7 @@ int32_t host_put_row(void* user_data, int32_t row, const void* pixels) {
     LoadHost& host = host_of(user_data);
     LoadRecord& record = host.record;
     host.check_open("put_row");
-    if (record.count(HostCall::set_size) == 0) host.violate("put_row before set_size");
+    if (!host.sized) host.violate("put_row before set_size");
     if (row <= host.last_row) host.violate("rows not strictly ascending at row " + std::to_string(row));
     if (row < 0 || uint32_t(row) >= record.height) host.violate("row " + std::to_string(row) + " outside the image");
     host.last_row = row;
@@ -92,7 +95,7 @@ void host_set_palette_entry(void* user_data, uint32_t index, const uint8_t* entr
 ImageSink* host_create_sink(void* user_data, int32_t kind) {
     LoadHost& host = host_of(user_data);
     host.log(HostCall::create_sink, kind);
-    if (host.record.count(HostCall::create_sink) > 1 && host.options.keep_events) host.violate("create_sink twice");
+    if (++host.sinks_created > 1) host.violate("create_sink twice");
     if (!is_image_kind(kind)) host.violate("create_sink with kind " + std::to_string(kind));
     host.record.kind = kind;
     if (host.options.give_no_sink) return nullptr;
