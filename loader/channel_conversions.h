@@ -56,14 +56,20 @@ constexpr float unorm_to_float(uint32_t x) {
 // building the bits directly gives the same values as 2^(e-15) * (1 + m/1024).
 // The all-ones exponent does not give infinities or NaNs: 65536.0 for both
 // signs when the mantissa is 0, otherwise +-131008.0, what that formula yields
-// for e = 31 with the largest mantissa.
+// for e = 31 with the largest mantissa. Written with selects and exact float
+// arithmetic only, so that row loops vectorise.
 constexpr float half_to_float(uint16_t h) {
     const uint32_t sign = uint32_t(h & 0x8000u) << 16;
     const uint32_t exponent = (h >> 10) & 31u;
     const uint32_t mantissa = h & 1023u;
-    if (exponent == 0) return std::bit_cast<float>(std::bit_cast<uint32_t>(float(mantissa) * 0x1p-24f) | sign);
-    if (exponent == 31) return mantissa == 0 ? 65536.0f : std::bit_cast<float>(sign | 0x47ffe000u);
-    return std::bit_cast<float>(sign | (exponent + 112) << 23 | mantissa << 13);
+    const uint32_t normal = sign | (((exponent + 112) << 23) | mantissa << 13);
+    // m * 2^-24 as (1 + m/1024) * 2^-14 - 2^-14: both terms in one binade, so exact.
+    const float scaled = std::bit_cast<float>((113u << 23) | mantissa << 13) - std::bit_cast<float>(113u << 23);
+    const uint32_t small = sign | std::bit_cast<uint32_t>(scaled);
+    const uint32_t no_mantissa = 0u - uint32_t(mantissa == 0);
+    const uint32_t top = (no_mantissa & 0x47800000u) | (~no_mantissa & (sign | 0x47ffe000u));
+    const uint32_t is_small = 0u - uint32_t(exponent == 0), is_top = 0u - uint32_t(exponent == 31);
+    return std::bit_cast<float>((is_small & small) | (is_top & top) | (~(is_small | is_top) & normal));
 }
 
 static_assert(expand5(3) == 24 && expand6(21) == 85 && expand3(2) == 72);

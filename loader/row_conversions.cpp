@@ -59,15 +59,16 @@ inline float channel_to_float(const uint8_t* pixel) {
     else return unorm_to_float<C.bits>(load_channel<C>(pixel));
 }
 
+inline void store_float(uint8_t* to, float value) { std::memcpy(to, &value, 4); }
+
 template <uint32_t PixelBytes, Channel... Channels>
 struct ToFloats {
     static constexpr uint32_t pixel_bytes = PixelBytes;
     static constexpr uint32_t host_bytes = 4 * sizeof...(Channels);
     static void convert(const uint8_t* in, uint8_t* out, uint32_t width) {
-        for (uint32_t x = 0; x < width; ++x, in += PixelBytes) {
-            const float pixel[] = {channel_to_float<Channels>(in)...};
-            std::memcpy(out, pixel, sizeof pixel);
-            out += sizeof pixel;
+        for (uint32_t x = 0; x < width; ++x, in += PixelBytes, out += host_bytes) {
+            uint8_t* channel = out;
+            ((store_float(channel, channel_to_float<Channels>(in)), channel += 4), ...);
         }
     }
 };
