@@ -7,10 +7,9 @@
 
 namespace {
 
-static_assert(std::endian::native == std::endian::little, "pixel words are loaded in host order");
-
 // Where one host channel comes from in a file pixel: `bits` bits at `shift`
-// within the little-endian word that starts at byte `offset`.
+// within the little-endian word that starts at byte `offset`, read as an
+// unsigned fraction, a half, a float's bits, or not at all (+0.0).
 enum class Encoding : uint8_t { unorm, half, float32, zero };
 
 struct Channel {
