@@ -38,15 +38,17 @@ inline uint32_t load_channel(const uint8_t* pixel) {
 
 // Converters over a whole row: one pass, each pixel read once from the file
 // row and written once into the host row.
+// A pixel's channels are all read before any is written, so a layout whose
+// host pixel is as wide as its file pixel converts in place.
 template <uint32_t PixelBytes, Channel... Channels>
 struct ToBytes {
-    static constexpr bool in_place = false;
     static constexpr uint32_t pixel_bytes = PixelBytes;
     static constexpr uint32_t host_bytes = sizeof...(Channels);
+    static constexpr bool in_place = pixel_bytes == host_bytes;
     static void convert(const uint8_t* in, uint8_t* out, uint32_t width) {
         for (uint32_t x = 0; x < width; ++x, in += PixelBytes, out += host_bytes) {
-            uint8_t* channel = out;
-            ((*channel++ = expand_to_byte<Channels.bits>(load_channel<Channels>(in))), ...);
+            const uint8_t pixel[] = {expand_to_byte<Channels.bits>(load_channel<Channels>(in))...};
+            for (uint32_t c = 0; c < host_bytes; ++c) out[c] = pixel[c];
         }
     }
 };
