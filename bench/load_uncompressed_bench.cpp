@@ -4,7 +4,8 @@
 // rates compare directly; each load benchmark also reports its rate as a
 // fraction of the memcpy rate (vs_memcpy) and the growth of the process's
 // peak resident memory during the loads (peak_growth_KiB), which is what the
-// loader holds beyond the file cache.
+// loader holds beyond the file cache. BM_read_rows is the floor that reading
+// and copying alone set, without the module.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -207,7 +208,33 @@ void BM_memcpy(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file_bytes.size()));
 }
 
+// The floor for any loader with this host: the file's rows read one request
+// each into an aligned buffer and copied into the image, no conversion.
+void BM_read_rows(benchmark::State& state) {
+    const BenchLayout& l = LAYOUTS[state.range(0)];
+    state.SetLabel(l.name);
+    const std::string path = bench_file(l);
+    const size_t row_bytes = size_t(SIDE) * l.file_bytes;
+    std::vector<unsigned char> image(PIXELS * l.file_bytes, 1);
+    auto* row = static_cast<unsigned char*>(::operator new(row_bytes, std::align_val_t{64}));
+    for (auto _ : state) {
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        std::setvbuf(file, nullptr, _IONBF, 0);
+        std::fseek(file, 128, SEEK_SET);
+        for (uint32_t y = 0; y < SIDE; ++y) {
+            if (std::fread(row, 1, row_bytes, file) != row_bytes) state.SkipWithError("short file");
+            std::memcpy(image.data() + y * row_bytes, row, row_bytes);
+        }
+        std::fclose(file);
+        benchmark::DoNotOptimize(image.data());
+    }
+    ::operator delete(row, std::align_val_t{64});
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(PIXELS));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(PIXELS * l.file_bytes));
+}
+
 BENCHMARK(BM_memcpy)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_read_rows)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_load)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -4,6 +4,7 @@
 // double-precision division rounded once to float.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
 
@@ -14,37 +15,28 @@ constexpr uint8_t expand4(uint32_t x) { return uint8_t(x * 17); }
 constexpr uint8_t expand5(uint32_t x) { return uint8_t(x * 255 / 31); }
 constexpr uint8_t expand6(uint32_t x) { return uint8_t(x * 255 / 63); }
 
-// An n-bit field (already shifted down and masked) as a byte: the same
-// truncating rule, written as a multiply and shift so that row loops
-// vectorise (checked against the division for every input below).
-struct ByteExpansion {
-    uint32_t multiplier, addend, shift;
-};
-
+// An n-bit field (already shifted down and masked) as a byte, by the same
+// rule: an exact multiple where 2^n - 1 divides 255, else a small table
+// (measured faster in row loops than the division or a multiply-shift).
 template <unsigned Bits>
-constexpr ByteExpansion BYTE_EXPANSION = [] {
-    static_assert(Bits >= 1 && Bits <= 8);
-    if constexpr (Bits == 3) return ByteExpansion{583, 0, 4};
-    else if constexpr (Bits == 5) return ByteExpansion{1053, 0, 7};
-    else if constexpr (Bits == 6) return ByteExpansion{259, 3, 6};
-    else return ByteExpansion{255 / ((1u << Bits) - 1), 0, 0};  // exact for 1, 2, 4 and 8 bits
+inline constexpr auto EXPANSION_TABLE = [] {
+    std::array<uint8_t, (1u << Bits)> table{};
+    for (uint32_t x = 0; x < table.size(); ++x) table[x] = uint8_t(x * 255 / ((1u << Bits) - 1));
+    return table;
 }();
 
 template <unsigned Bits>
 constexpr uint8_t expand_to_byte(uint32_t x) {
-    constexpr ByteExpansion e = BYTE_EXPANSION<Bits>;
-    return uint8_t((x * e.multiplier + e.addend) >> e.shift);
+    static_assert(Bits >= 1 && Bits <= 8);
+    constexpr uint32_t largest = (1u << Bits) - 1;
+    if constexpr (255 % largest == 0) {  // 1, 2, 4 and 8 bits
+        // Narrowing through 16 bits lets the vectoriser use 16-bit lanes.
+        const uint16_t product = uint16_t(x * (255 / largest));
+        return uint8_t(product);
+    } else {
+        return EXPANSION_TABLE<Bits>[x];
+    }
 }
-
-template <unsigned Bits>
-constexpr bool expansion_truncates() {
-    for (uint32_t x = 0; x < (1u << Bits); ++x)
-        if (expand_to_byte<Bits>(x) != x * 255 / ((1u << Bits) - 1)) return false;
-    return true;
-}
-static_assert(expansion_truncates<1>() && expansion_truncates<2>() && expansion_truncates<3>() &&
-              expansion_truncates<4>() && expansion_truncates<5>() && expansion_truncates<6>() &&
-              expansion_truncates<8>());
 
 template <unsigned Bits>
 constexpr float unorm_to_float(uint32_t x) {
@@ -56,14 +48,20 @@ constexpr float unorm_to_float(uint32_t x) {
 // building the bits directly gives the same values as 2^(e-15) * (1 + m/1024).
 // The all-ones exponent does not give infinities or NaNs: 65536.0 for both
 // signs when the mantissa is 0, otherwise +-131008.0, what that formula yields
-// for e = 31 with the largest mantissa.
+// for e = 31 with the largest mantissa. Written with selects and exact float
+// arithmetic only, so that row loops vectorise.
 constexpr float half_to_float(uint16_t h) {
     const uint32_t sign = uint32_t(h & 0x8000u) << 16;
     const uint32_t exponent = (h >> 10) & 31u;
     const uint32_t mantissa = h & 1023u;
-    if (exponent == 0) return std::bit_cast<float>(std::bit_cast<uint32_t>(float(mantissa) * 0x1p-24f) | sign);
-    if (exponent == 31) return mantissa == 0 ? 65536.0f : std::bit_cast<float>(sign | 0x47ffe000u);
-    return std::bit_cast<float>(sign | (exponent + 112) << 23 | mantissa << 13);
+    const uint32_t normal = sign | (((exponent + 112) << 23) | mantissa << 13);
+    // m * 2^-24 as (1 + m/1024) * 2^-14 - 2^-14: both terms in one binade, so exact.
+    const float scaled = std::bit_cast<float>((113u << 23) | mantissa << 13) - std::bit_cast<float>(113u << 23);
+    const uint32_t small = sign | std::bit_cast<uint32_t>(scaled);
+    const uint32_t no_mantissa = 0u - uint32_t(mantissa == 0);
+    const uint32_t top = (no_mantissa & 0x47800000u) | (~no_mantissa & (sign | 0x47ffe000u));
+    const uint32_t is_small = 0u - uint32_t(exponent == 0), is_top = 0u - uint32_t(exponent == 31);
+    return std::bit_cast<float>((is_small & small) | (is_top & top) | (~(is_small | is_top) & normal));
 }
 
 static_assert(expand5(3) == 24 && expand6(21) == 85 && expand3(2) == 72);

@@ -1,6 +1,7 @@
 // How each uncompressed layout becomes host pixels: the host kind, and the
 // function that converts one whole file row into one host row (null when the
-// file row already is the host row).
+// file row already is the host row). An in-place converter may be given the
+// file row as its host row.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@ using RowConverter = void (*)(const uint8_t* file_row, uint8_t* host_row, uint32
 struct RowConversion {
     ImageKind kind;
     RowConverter convert;
+    bool in_place;
 };
 
 // Null for the layouts that are not read row by row (palette and block layouts).

@@ -21,12 +21,14 @@ bool read_uncompressed_image(LoadContext& load, const PixelLayoutInfo& layout) {
     }
     const uint32_t width = load.header.dwWidth;
     const uint32_t height = load.header.dwHeight;
-    const uint32_t host_bytes = conversion->convert ? kind_bytes_per_pixel[conversion->kind] : 0;
+    // Pass-through and in-place readers hand the file row itself to the host.
+    const bool separate_host_row = !conversion->in_place;
+    const uint32_t host_bytes = separate_host_row ? kind_bytes_per_pixel[conversion->kind] : 0;
 
     uint64_t host_offset = 0, buffer_bytes = 0;
     if (!sides_within_limits(width, height) ||
         !buffer_size_within_limits(width, layout.file_bytes, host_bytes, host_offset, buffer_bytes,
-                                   conversion->convert ? HOST_ROW_GAP : 0)) {
+                                   separate_host_row ? HOST_ROW_GAP : 0)) {
         load.job.status = STATUS_FAILED;
         return false;
     }
@@ -40,7 +42,7 @@ bool read_uncompressed_image(LoadContext& load, const PixelLayoutInfo& layout) {
 
     const size_t file_row_bytes = size_t(width) * layout.file_bytes;
     uint8_t* const file_row = buffer.data();
-    uint8_t* const host_row = conversion->convert ? buffer.data() + host_offset : file_row;
+    uint8_t* const host_row = separate_host_row ? buffer.data() + host_offset : file_row;
     for (uint32_t row = 0; row < height; ++row) {
         if (load.file.read(file_row, file_row_bytes) != file_row_bytes) {
             session.read_failed();

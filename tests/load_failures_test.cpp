@@ -173,7 +173,7 @@ TEST(LoadFailures, HeaderBeyondTheLimitsFailsBeforeAnySink) {
         {"height 2^31", DdsBuilder::with_masks(1, 0x80000000u, 8, 0xff, 0, 0, 0)},
         {"height 2^32 - 1, RGBA", DdsBuilder::with_masks(1, 0xffffffffu, 32, 0xff0000, 0xff00, 0xff, 0xff000000)},
         {"16 GiB float row", DdsBuilder::with_fourcc(0x40000000u, 1, 116)},
-        {"6 GiB converting row", DdsBuilder::with_masks(0x40000000u, 1, 24, 0xff0000, 0xff00, 0xff, 0)},
+        {"2 GiB + 3 GiB converting row", DdsBuilder::with_masks(0x40000000u, 1, 16, 0xf800, 0x7e0, 0x1f, 0)},
         {"4 GiB + 4 GiB half row", DdsBuilder::with_fourcc(0x20000000u, 1, 113)},
     };
     for (const Case& c : cases) {
