@@ -14,6 +14,8 @@ set(QV_DDS_SOURCES
     loader/dxt_blocks.cpp
     loader/palette_reader.cpp
     saver/saver_entry.cpp
+    saver/kind_formats.cpp
+    saver/row_writer.cpp
 )
 list(TRANSFORM QV_DDS_SOURCES PREPEND "${PROJECT_SOURCE_DIR}/")
 

@@ -1,0 +1,56 @@
+// The row writer: the saver's side of the sink it lends the host, and the
+// state of one save that those functions share.
+//
+// The header (and the palette of an indexed image) goes to the file with the
+// first row; every row is then written at its own place, so rows may come in
+// any order. A row beyond the end of the data is preceded by copies of itself,
+// which keeps the file contiguous until the missing rows arrive. The first
+// failure is latched: afterwards put_row and finish report STATUS_FAILED and
+// the other calls do nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "dds/dds_header.h"
+#include "platform/file_stream.h"
+#include "platform/memory.h"
+#include "plugin/module_descriptor.h"
+
+struct DdsWriter {
+    int32_t status = STATUS_OK;
+    FileStream* file = nullptr;
+    int32_t header_written = 0;
+    uint32_t bytes_per_pixel = 0;
+    AlignedBuffer converted_row;  // one file row, converting kinds only
+    int32_t converts_rows = 0;
+    int32_t current_row = 0;   // file position, in data rows from the first
+    int32_t rows_in_file = 0;  // one past the highest row written, fillers included
+    DdsHeader header{};
+    uint8_t palette[DDS_PALETTE_SIZE]{};
+    // set_size has been called: tells an empty image (height 0, header-only
+    // file) from a host that delivered nothing at all.
+    int32_t size_set = 0;
+};
+
+// The sink's functions; user_data is the DdsWriter.
+int32_t writer_finish(void* user_data, int32_t failed);
+void writer_set_size(void* user_data, uint32_t width, uint32_t height);
+void writer_set_attribute(void* user_data, int32_t id, uintptr_t value, double number);
+void writer_set_palette_entry(void* user_data, uint32_t index, const uint8_t* entry);
+// One per file pixel order: 0 when the row was written, else STATUS_FAILED.
+int32_t writer_put_row_rgb8(void* user_data, int32_t row, const void* pixels);
+int32_t writer_put_row_rgba8(void* user_data, int32_t row, const void* pixels);
+int32_t writer_put_row_rgb_f32(void* user_data, int32_t row, const void* pixels);
+int32_t writer_put_row_raw(void* user_data, int32_t row, const void* pixels);
+
+// Called once the host's export function has returned: an image of height 0
+// becomes a header-only file, and a file with fewer rows than its header says
+// (or none at all) fails the save.
+void writer_complete_file(DdsWriter& writer);
+
+// The header, and the palette for the palette layout, written whole.
+bool write_header(DdsWriter& writer);
+// Moves the file to data row r; current_row follows only on success.
+bool seek_to_row(DdsWriter& writer, int32_t r);
+// count pixels of R, G, B floats become R, G, B, 1.0, bit for bit.
+void* expand_rgb_to_rgba_f32(const void* source, void* destination, int32_t count);
