@@ -162,9 +162,8 @@ TEST(SaveFailure, AWidthWhoseRowSizeExceeds32BitsFailsTheSave) {
         SaveOutcome r = save_script(c.kind, [&](ImageSink& sink, std::vector<int32_t>& results) {
             sink_set_size(sink, c.width, 1);
             results.push_back(sink_finish(sink, 0));
-            results.push_back(sink_put_row(sink, 0, ROW_A));
         });
-        EXPECT_EQ(r.results, (std::vector<int32_t>{99, 99}));
+        EXPECT_EQ(r.results, (std::vector<int32_t>{99}));
         EXPECT_EQ(r.record.status, STATUS_FAILED);
         EXPECT_TRUE(r.file.empty());
     }

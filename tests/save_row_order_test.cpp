@@ -14,7 +14,8 @@
 
 namespace {
 
-constexpr uint32_t WIDTH = 3;
+// Wide enough for the converters' whole-group paths and a remainder.
+constexpr uint32_t WIDTH = 11;
 
 // Content c delivered for a row: X0 = 0, X1 = 1, ...; a second delivery of
 // row n is 10 + n (Xn').
