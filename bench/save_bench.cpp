@@ -1,6 +1,7 @@
 // Saving a 4096 x 4096 image through the module, rows in order and in reverse,
 // against plain fwrite of the same file bytes into the same folder. Every
-// iteration writes a fresh file; removing it is not timed.
+// iteration writes a fresh file; removing it is not timed. Arguments: the
+// image kind, and for the baseline its stream buffer in KiB (0: default).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -54,15 +55,18 @@ void remove_untimed(benchmark::State& state, const std::string& path) {
     state.ResumeTiming();
 }
 
-// The baseline: a 128-byte header, then the file rows, one fwrite each.
+// The baseline: a 128-byte header, then the file rows, one fwrite each, with
+// the stream's default buffer or (second argument, in KiB) one of that size.
 void BM_fwrite_baseline(benchmark::State& state) {
     const auto kind = int32_t(state.range(0));
+    std::vector<char> buffer(size_t(state.range(1)) << 10);
     const size_t row_bytes = size_t(SIDE) * file_pixel_bytes(kind);
     const std::vector<uint8_t> rows = patterned(row_bytes * SIDE);
     const uint8_t header[128] = {'D', 'D', 'S', ' '};
     const std::string path = bench_path("baseline.dds");
     for (auto _ : state) {
         std::FILE* file = std::fopen(path.c_str(), "wb");
+        if (file != nullptr && !buffer.empty()) std::setvbuf(file, buffer.data(), _IOFBF, buffer.size());
         bool ok = file != nullptr && std::fwrite(header, 1, sizeof header, file) == sizeof header;
         for (uint32_t y = 0; ok && y < SIDE; ++y) ok = std::fwrite(&rows[y * row_bytes], 1, row_bytes, file) == row_bytes;
         if (file != nullptr) ok = std::fclose(file) == 0 && ok;
@@ -103,6 +107,11 @@ void kinds(benchmark::internal::Benchmark* b) {
 
 }  // namespace
 
-BENCHMARK(BM_fwrite_baseline)->Apply(kinds);
+void kinds_and_buffers(benchmark::internal::Benchmark* b) {
+    for (int32_t kind : {KIND_RGBA8, KIND_RGB8, KIND_RGBA_F32}) b->Args({kind, 0})->Args({kind, 256});
+    b->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(BM_fwrite_baseline)->Apply(kinds_and_buffers);
 BENCHMARK(BM_save_in_order)->Apply(kinds);
 BENCHMARK(BM_save_reverse)->Apply(kinds);

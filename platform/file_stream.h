@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/memory.h"
+
 class FileStream {
 public:
     enum class Mode { read, write };  // "rb", "wb"
@@ -30,4 +32,5 @@ public:
 
 private:
     std::FILE* file_ = nullptr;
+    AlignedBuffer write_buffer_;  // outlives the stream it serves
 };
