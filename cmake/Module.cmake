@@ -16,6 +16,7 @@ set(QV_DDS_SOURCES
     saver/saver_entry.cpp
     saver/kind_formats.cpp
     saver/row_writer.cpp
+    saver/pixel_order.cpp
 )
 list(TRANSFORM QV_DDS_SOURCES PREPEND "${PROJECT_SOURCE_DIR}/")
 

@@ -52,5 +52,3 @@ void writer_complete_file(DdsWriter& writer);
 bool write_header(DdsWriter& writer);
 // Moves the file to data row r; current_row follows only on success.
 bool seek_to_row(DdsWriter& writer, int32_t r);
-// count pixels of R, G, B floats become R, G, B, 1.0, bit for bit.
-void* expand_rgb_to_rgba_f32(const void* source, void* destination, int32_t count);
