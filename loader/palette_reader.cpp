@@ -14,7 +14,7 @@ constexpr uint8_t OPAQUE = 255;
 // Entry i is bytes 4i..4i+3, R, G, B, A, as in the file and as the host gets
 // them. Every load reads into its own palette, so loads on several threads
 // never see each other's entries.
-struct Palette {
+struct PaletteBuffer {
     uint8_t bytes[PALETTE_BYTES];
 
     const uint8_t* entry(uint32_t index) const { return bytes + 4 * index; }
@@ -22,7 +22,7 @@ struct Palette {
 
 // The palette behind the header: dwPitchOrLinearSize bytes, at most 256
 // entries. Whatever the file does not supply is black and opaque.
-bool read_palette(LoadContext& load, Palette& palette) {
+bool read_palette(LoadContext& load, PaletteBuffer& palette) {
     const uint32_t length = load.header.dwPitchOrLinearSize;
     if (length > PALETTE_BYTES) {
         load.job.status = STATUS_FAILED;
@@ -41,18 +41,18 @@ bool read_palette(LoadContext& load, Palette& palette) {
 }
 
 // Every entry counts, used or not: one translucent entry makes the image RGBA.
-bool carries_alpha(const Palette& palette) {
+bool carries_alpha(const PaletteBuffer& palette) {
     for (uint32_t i = 0; i < PALETTE_ENTRIES; ++i)
         if (palette.entry(i)[3] != OPAQUE) return true;
     return false;
 }
 
-void p8_to_rgba8(const uint8_t* file_row, uint8_t* host_row, uint32_t width, const Palette& palette) {
+void p8_to_rgba8(const uint8_t* file_row, uint8_t* host_row, uint32_t width, const PaletteBuffer& palette) {
     for (uint32_t x = 0; x < width; ++x) std::memcpy(host_row + 4 * size_t(x), palette.entry(file_row[x]), 4);
 }
 
 // Colour from the palette, alpha from the pixel; the entry's own alpha is unused.
-void a8p8_to_rgba8(const uint8_t* file_row, uint8_t* host_row, uint32_t width, const Palette& palette) {
+void a8p8_to_rgba8(const uint8_t* file_row, uint8_t* host_row, uint32_t width, const PaletteBuffer& palette) {
     for (uint32_t x = 0; x < width; ++x) {
         uint8_t* pixel = host_row + 4 * size_t(x);
         std::memcpy(pixel, palette.entry(file_row[2 * size_t(x)]), 3);
@@ -65,7 +65,7 @@ struct PaletteOutput {
     ImageKind kind;
     uint32_t file_bytes;  // per pixel
     // Null: the file row goes to the host as it is, with the palette sent first.
-    void (*convert)(const uint8_t* file_row, uint8_t* host_row, uint32_t width, const Palette& palette);
+    void (*convert)(const uint8_t* file_row, uint8_t* host_row, uint32_t width, const PaletteBuffer& palette);
 };
 
 constexpr PaletteOutput P8_INDEXED{KIND_INDEXED8, 1, nullptr};
@@ -84,12 +84,12 @@ void send_palette_size(ImageSink& sink, uint32_t count, int32_t attribute_text_m
     }
 }
 
-void send_palette(LoadContext& load, ImageSink& sink, const Palette& palette) {
+void send_palette(LoadContext& load, ImageSink& sink, const PaletteBuffer& palette) {
     send_palette_size(sink, PALETTE_ENTRIES, load.attribute_text_mode);
     for (uint32_t i = 0; i < PALETTE_ENTRIES; ++i) sink.set_palette_entry(sink.user_data, i, palette.entry(i));
 }
 
-bool deliver_rows(LoadContext& load, const Palette& palette, const PaletteOutput& output) {
+bool deliver_rows(LoadContext& load, const PaletteBuffer& palette, const PaletteOutput& output) {
     const uint32_t width = load.header.dwWidth;
     const uint32_t height = load.header.dwHeight;
     const uint32_t host_bytes = output.convert ? kind_bytes_per_pixel[output.kind] : 0;
@@ -127,13 +127,13 @@ bool deliver_rows(LoadContext& load, const Palette& palette, const PaletteOutput
 }  // namespace
 
 bool read_p8_image(LoadContext& load, const PixelLayoutInfo&) {
-    Palette palette;
-    if (!read_palette(load, palette)) return false;
-    return deliver_rows(load, palette, carries_alpha(palette) ? P8_RGBA : P8_INDEXED);
+    PaletteBuffer palette_buffer;
+    if (!read_palette(load, palette_buffer)) return false;
+    return deliver_rows(load, palette_buffer, carries_alpha(palette_buffer) ? P8_RGBA : P8_INDEXED);
 }
 
 bool read_a8p8_image(LoadContext& load, const PixelLayoutInfo&) {
-    Palette palette;
-    if (!read_palette(load, palette)) return false;
-    return deliver_rows(load, palette, A8P8_RGBA);
+    PaletteBuffer palette_buffer;
+    if (!read_palette(load, palette_buffer)) return false;
+    return deliver_rows(load, palette_buffer, A8P8_RGBA);
 }
