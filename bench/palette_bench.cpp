@@ -1,0 +1,92 @@
+// Palette loads through the module boundary against the cheapest possible
+// reading of the same file: one fread per row into one buffer.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tools/host/host_jobs.h"
+
+namespace {
+
+constexpr uint32_t SIDE = 1024;
+
+const ModuleLibrary& palette_bench_module() {
+    static ModuleLibrary* module = [] {
+        auto* library = new ModuleLibrary;
+        std::string error;
+        if (!library->open(QV_DDS_MODULE_PATH, error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            std::abort();
+        }
+        return library;
+    }();
+    return *module;
+}
+
+// A SIDE x SIDE palette file; `alpha` below 255 makes a P8 image load as RGBA.
+std::string palette_bench_file(uint32_t bits, uint8_t alpha) {
+    std::vector<unsigned char> bytes(128 + 1024 + size_t(SIDE) * SIDE * bits / 8);
+    auto put_u32 = [&](size_t offset, uint32_t value) {
+        for (int i = 0; i < 4; ++i) bytes[offset + size_t(i)] = uint8_t(value >> (8 * i));
+    };
+    put_u32(0, 0x20534444);
+    put_u32(12, SIDE);
+    put_u32(16, SIDE);
+    put_u32(20, 1024);
+    put_u32(80, 0x20);  // DDPF_PALETTEINDEXED8
+    put_u32(88, bits);
+    for (size_t i = 0; i < 1024; ++i) bytes[128 + i] = i % 4 == 3 ? alpha : uint8_t(i * 7);
+    for (size_t i = 128 + 1024; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 37 + 11);
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("qv_dds_palette_bench_" + std::to_string(bits) + "_" + std::to_string(alpha) + ".dds"))
+                                 .string();
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) std::abort();
+    std::fclose(file);
+    return path;
+}
+
+void read_rows_baseline(benchmark::State& state, uint32_t bits) {
+    const std::string path = palette_bench_file(bits, 255);
+    const size_t row_bytes = size_t(SIDE) * bits / 8;
+    std::vector<unsigned char> row(row_bytes);
+    for (auto _ : state) {
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        std::fseek(file, 128 + 1024, SEEK_SET);
+        for (uint32_t r = 0; r < SIDE; ++r) benchmark::DoNotOptimize(std::fread(row.data(), 1, row_bytes, file));
+        std::fclose(file);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(row_bytes) * SIDE);
+}
+
+void load_palette_file(benchmark::State& state, uint32_t bits, uint8_t alpha) {
+    const std::string path = palette_bench_file(bits, alpha);
+    LoadOptions options;
+    options.keep_pixels = false;
+    options.keep_events = false;
+    for (auto _ : state) {
+        const LoadRecord r = load_with(palette_bench_module(), path, options);
+        if (r.status != STATUS_OK) state.SkipWithError("load failed");
+        benchmark::DoNotOptimize(r.status);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(SIDE) * SIDE * int64_t(bits / 8));
+}
+
+void BM_ReadRowsBaseline_8bit(benchmark::State& state) { read_rows_baseline(state, 8); }
+void BM_LoadP8Indexed(benchmark::State& state) { load_palette_file(state, 8, 255); }
+void BM_LoadP8Rgba(benchmark::State& state) { load_palette_file(state, 8, 128); }
+void BM_ReadRowsBaseline_16bit(benchmark::State& state) { read_rows_baseline(state, 16); }
+void BM_LoadA8P8(benchmark::State& state) { load_palette_file(state, 16, 255); }
+
+BENCHMARK(BM_ReadRowsBaseline_8bit);
+BENCHMARK(BM_LoadP8Indexed);
+BENCHMARK(BM_LoadP8Rgba);
+BENCHMARK(BM_ReadRowsBaseline_16bit);
+BENCHMARK(BM_LoadA8P8);
+
+}  // namespace
