@@ -1,5 +1,7 @@
 #include "platform/file_stream.h"
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "platform/fault_injection.h"
@@ -9,6 +11,13 @@ namespace {
 // saving a large image took more than twice as long with it. Without the
 // memory the default buffer still serves.
 constexpr size_t WRITE_BUFFER_BYTES = size_t(256) << 10;
+
+// Readers ask for whole rows or block rows. Large requests go straight from
+// the file into the caller's (aligned) buffer in one system call; small ones,
+// such as headers, palettes and narrow rows, are served from a read-ahead so
+// they do not cost a system call each.
+constexpr size_t READ_AHEAD_BYTES = size_t(64) << 10;
+constexpr size_t DIRECT_READ_BYTES = READ_AHEAD_BYTES / 4;
 }  // namespace
 
 bool FileStream::open(const char* name, Mode mode) {
@@ -16,21 +25,36 @@ bool FileStream::open(const char* name, Mode mode) {
     if (fault_injection::fail_open()) return false;
     file_ = std::fopen(name, mode == Mode::read ? "rb" : "wb");
     if (file_ == nullptr) return false;
-    // Readers ask for whole rows or blocks, so a stream buffer would only split
-    // each request in two system calls and copy part of it twice.
+    // The stdio buffer would split each large read in two system calls and
+    // copy part of it twice; the read-ahead below does the buffering instead.
+    // Without the memory for either buffer, the stream still works, unbuffered.
     if (mode == Mode::read) {
         std::setvbuf(file_, nullptr, _IONBF, 0);
+        buffer_ = AlignedBuffer(READ_AHEAD_BYTES);
     } else {
-        write_buffer_ = AlignedBuffer(WRITE_BUFFER_BYTES);
-        if (write_buffer_)
-            std::setvbuf(file_, reinterpret_cast<char*>(write_buffer_.data()), _IOFBF, WRITE_BUFFER_BYTES);
+        buffer_ = AlignedBuffer(WRITE_BUFFER_BYTES);
+        if (buffer_) std::setvbuf(file_, reinterpret_cast<char*>(buffer_.data()), _IOFBF, WRITE_BUFFER_BYTES);
     }
     return true;
 }
 
-size_t FileStream::read(void* destination, size_t bytes) {
-    if (bytes == 0) return 0;
+size_t FileStream::read_from_file(void* destination, size_t bytes) {
     return std::fread(destination, 1, fault_injection::limit_read(bytes), file_);
+}
+
+size_t FileStream::read(void* destination, size_t bytes) {
+    auto* out = static_cast<uint8_t*>(destination);
+    size_t done = std::min(bytes, filled_ - consumed_);
+    if (done != 0) std::memcpy(out, buffer_.data() + consumed_, done);
+    consumed_ += done;
+    if (done == bytes) return done;
+
+    const size_t rest = bytes - done;
+    if (!buffer_ || rest >= DIRECT_READ_BYTES) return done + read_from_file(out + done, rest);
+    filled_ = read_from_file(buffer_.data(), READ_AHEAD_BYTES);
+    consumed_ = std::min(rest, filled_);
+    std::memcpy(out + done, buffer_.data(), consumed_);
+    return done + consumed_;
 }
 
 bool FileStream::write(const void* source, size_t bytes) {
@@ -42,6 +66,7 @@ bool FileStream::write(const void* source, size_t bytes) {
 bool FileStream::seek(uint64_t offset) {
     if (offset > uint64_t(std::numeric_limits<int64_t>::max())) return false;
     if (fault_injection::fail_seek()) return false;
+    filled_ = consumed_ = 0;  // the read-ahead no longer follows the position
 #if defined(_WIN32)
     return _fseeki64(file_, int64_t(offset), SEEK_SET) == 0;
 #else
@@ -55,6 +80,7 @@ bool FileStream::close() {
     const bool flushed = std::fflush(file_) == 0;
     const bool closed = std::fclose(file_) == 0;
     file_ = nullptr;
-    write_buffer_.reset();
+    buffer_.reset();
+    filled_ = consumed_ = 0;
     return flushed && closed;
 }

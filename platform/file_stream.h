@@ -31,6 +31,12 @@ public:
     bool close();
 
 private:
+    size_t read_from_file(void* destination, size_t bytes);
+
     std::FILE* file_ = nullptr;
-    AlignedBuffer write_buffer_;  // outlives the stream it serves
+    // Writing: the stream's buffer, which must outlive it. Reading: our own
+    // read-ahead, holding file bytes [consumed_, filled_) not yet handed out.
+    AlignedBuffer buffer_;
+    size_t filled_ = 0;
+    size_t consumed_ = 0;
 };
