@@ -32,18 +32,10 @@ bool read_dxt_image(LoadContext& load, const PixelLayoutInfo& layout) {
     const uint64_t blocks_across = blocks_covering(width);
     const uint64_t block_rows = blocks_covering(height);
 
-    uint64_t output_offset = 0, buffer_bytes = 0;
-    if (!sides_within_limits(width, height) ||
-        !buffer_size_within_limits(blocks_across, variant->block_bytes, BLOCK_SIDE * BLOCK_ROW_BYTES, output_offset,
-                                   buffer_bytes)) {
-        load.job.status = STATUS_FAILED;
-        return false;
-    }
-    AlignedBuffer buffer{size_t(buffer_bytes)};
-    if (!buffer) {
-        load.job.status = STATUS_FAILED;
-        return false;
-    }
+    size_t output_offset = 0;
+    AlignedBuffer buffer = allocate_load_buffer(load.job, width, height, blocks_across, variant->block_bytes,
+                                                BLOCK_SIDE * BLOCK_ROW_BYTES, output_offset);
+    if (!buffer) return false;
     SinkSession session(load.job);
     if (!session.begin(KIND_RGBA8, width, height)) return false;
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/memory.h"
+#include "plugin/module_descriptor.h"
 
 inline constexpr uint32_t MAX_IMAGE_SIDE = 0x7fffffff;
 inline constexpr uint64_t MAX_ROW_BUFFER_BYTES = 0xffffffff;
@@ -27,4 +28,21 @@ inline bool buffer_size_within_limits(uint64_t count, uint32_t first_unit, uint3
     second_offset = first_rounded + gap;
     total_bytes = second_offset + second;
     return first <= MAX_ROW_BUFFER_BYTES && second <= MAX_ROW_BUFFER_BYTES && total_bytes <= MAX_ROW_BUFFER_BYTES;
+}
+
+// The one buffer of a load: `count` units of `first_unit` bytes, then, from
+// `second_offset`, `count` units of `second_unit` bytes. A header whose sides
+// or buffer pass the limits, or memory that cannot be had, leaves
+// STATUS_FAILED in the job and an empty buffer, before any sink is asked for.
+inline AlignedBuffer allocate_load_buffer(LoadJob& job, uint32_t width, uint32_t height, uint64_t count,
+                                          uint32_t first_unit, uint32_t second_unit, size_t& second_offset,
+                                          uint32_t gap = 0) {
+    uint64_t offset = 0, total = 0;
+    AlignedBuffer buffer;
+    if (sides_within_limits(width, height) &&
+        buffer_size_within_limits(count, first_unit, second_unit, offset, total, gap))
+        buffer = AlignedBuffer(size_t(total));
+    if (!buffer) job.status = STATUS_FAILED;
+    second_offset = size_t(offset);
+    return buffer;
 }

@@ -94,17 +94,10 @@ bool deliver_rows(LoadContext& load, const PaletteBuffer& palette, const Palette
     const uint32_t height = load.header.dwHeight;
     const uint32_t host_bytes = output.convert ? kind_bytes_per_pixel[output.kind] : 0;
 
-    uint64_t host_offset = 0, buffer_bytes = 0;
-    if (!sides_within_limits(width, height) ||
-        !buffer_size_within_limits(width, output.file_bytes, host_bytes, host_offset, buffer_bytes)) {
-        load.job.status = STATUS_FAILED;
-        return false;
-    }
-    AlignedBuffer buffer{size_t(buffer_bytes)};
-    if (!buffer) {
-        load.job.status = STATUS_FAILED;
-        return false;
-    }
+    size_t host_offset = 0;
+    AlignedBuffer buffer =
+        allocate_load_buffer(load.job, width, height, width, output.file_bytes, host_bytes, host_offset);
+    if (!buffer) return false;
     SinkSession session(load.job);
     if (!session.begin(output.kind, width, height)) return false;
     if (output.convert == nullptr) send_palette(load, session.sink(), palette);

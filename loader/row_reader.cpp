@@ -25,18 +25,10 @@ bool read_uncompressed_image(LoadContext& load, const PixelLayoutInfo& layout) {
     const bool separate_host_row = !conversion->in_place;
     const uint32_t host_bytes = separate_host_row ? kind_bytes_per_pixel[conversion->kind] : 0;
 
-    uint64_t host_offset = 0, buffer_bytes = 0;
-    if (!sides_within_limits(width, height) ||
-        !buffer_size_within_limits(width, layout.file_bytes, host_bytes, host_offset, buffer_bytes,
-                                   separate_host_row ? HOST_ROW_GAP : 0)) {
-        load.job.status = STATUS_FAILED;
-        return false;
-    }
-    AlignedBuffer buffer{size_t(buffer_bytes)};
-    if (!buffer) {
-        load.job.status = STATUS_FAILED;
-        return false;
-    }
+    size_t host_offset = 0;
+    AlignedBuffer buffer = allocate_load_buffer(load.job, width, height, width, layout.file_bytes, host_bytes,
+                                                      host_offset, separate_host_row ? HOST_ROW_GAP : 0);
+    if (!buffer) return false;
     SinkSession session(load.job);
     if (!session.begin(conversion->kind, width, height)) return false;
 
