@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "plugin/module_descriptor.h"
+#include "bench/bench_module.h"
 #include "tools/host/module_library.h"
 
 namespace {
@@ -22,20 +23,6 @@ namespace {
 constexpr uint32_t SIDE = 4096;
 constexpr size_t PIXELS = size_t(SIDE) * SIDE;
 constexpr size_t IMAGE_BYTES = PIXELS * 4;
-
-const ModuleLibrary& module() {
-    static ModuleLibrary* library = [] {
-        auto* lib = new ModuleLibrary;
-        std::string error;
-        const char* path = std::getenv("QV_DDS_MODULE");  // to compare two builds
-        if (!lib->open(path != nullptr ? path : QV_DDS_MODULE_PATH, error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            std::abort();
-        }
-        return lib;
-    }();
-    return *library;
-}
 
 uint64_t next_random(uint64_t& state) {  // splitmix64
     uint64_t z = (state += 0x9e3779b97f4a7c15);
@@ -111,7 +98,7 @@ struct CopyingHost {
         job.file_name = path.c_str();
         job.create_sink = create_sink;
         job.release_sink = release_sink;
-        module().loader()(CMD_RUN, 0, &job);
+        bench_module().loader()(CMD_RUN, 0, &job);
         return job.status;
     }
 };

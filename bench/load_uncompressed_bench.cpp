@@ -18,6 +18,7 @@
 
 #include "plugin/image_sink.h"
 #include "plugin/module_descriptor.h"
+#include "bench/bench_module.h"
 #include "tools/host/module_library.h"
 
 namespace {
@@ -40,19 +41,6 @@ const BenchLayout LAYOUTS[] = {
     // Pass-through: what reading and delivering alone costs.
     {"A8B8G8R8", 0, 32, 0x000000ff, 0x0000ff00, 0x00ff0000, 0xff000000, 4, 4},
 };
-
-const ModuleLibrary& bench_module() {
-    static ModuleLibrary* module = [] {
-        auto* library = new ModuleLibrary;
-        std::string error;
-        if (!library->open(QV_DDS_MODULE_PATH, error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            std::abort();
-        }
-        return library;
-    }();
-    return *module;
-}
 
 // The generated files, removed when the program ends.
 struct BenchFiles {

@@ -8,24 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_module.h"
 #include "tools/host/host_jobs.h"
 
 namespace {
 
 constexpr uint32_t SIDE = 1024;
-
-const ModuleLibrary& palette_bench_module() {
-    static ModuleLibrary* module = [] {
-        auto* library = new ModuleLibrary;
-        std::string error;
-        if (!library->open(QV_DDS_MODULE_PATH, error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            std::abort();
-        }
-        return library;
-    }();
-    return *module;
-}
 
 // A SIDE x SIDE palette file; `alpha` below 255 makes a P8 image load as RGBA.
 std::string palette_bench_file(uint32_t bits, uint8_t alpha) {
@@ -70,7 +58,7 @@ void load_palette_file(benchmark::State& state, uint32_t bits, uint8_t alpha) {
     options.keep_pixels = false;
     options.keep_events = false;
     for (auto _ : state) {
-        const LoadRecord r = load_with(palette_bench_module(), path, options);
+        const LoadRecord r = load_with(bench_module(), path, options);
         if (r.status != STATUS_OK) state.SkipWithError("load failed");
         benchmark::DoNotOptimize(r.status);
     }

@@ -11,25 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_module.h"
 #include "tools/host/host_jobs.h"
 #include "tools/host/module_library.h"
 
 namespace {
 
 constexpr uint32_t SIDE = 4096;
-
-const ModuleLibrary& bench_module() {
-    static ModuleLibrary* module = [] {
-        auto* library = new ModuleLibrary;
-        std::string error;
-        if (!library->open(QV_DDS_MODULE_PATH, error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            std::abort();
-        }
-        return library;
-    }();
-    return *module;
-}
 
 std::string bench_path(const char* name) {
     static const std::filesystem::path dir = [] {
