@@ -1,0 +1,138 @@
+#include "tools/ddshost/gallery_page.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+// Tiles show images at about this many pixels on the longer side: small
+// images are enlarged by a whole factor (kept sharp), large ones shrunk.
+constexpr uint32_t TILE_SIDE = 192;
+
+constexpr const char* PAGE_HEAD = R"(<!doctype html>
+<html lang="en">
+<head>
+<meta charset="utf-8">
+<title>DDS gallery</title>
+<style>
+body { font: 14px/1.35 sans-serif; margin: 1.5em; color: #222; background: #fafafa; }
+h2 { font-size: 15px; margin: 1.6em 0 0.6em; word-break: break-all; }
+.tiles { display: flex; flex-wrap: wrap; gap: 14px; }
+figure { margin: 0; width: 220px; padding: 8px; background: #fff; border: 1px solid #ddd; border-radius: 4px; }
+figure.failed { border-color: #d33; background: #fff4f4; }
+.view { display: flex; align-items: center; justify-content: center; height: 200px; }
+.view a { display: block; line-height: 0; }
+.view img { background: repeating-conic-gradient(#c8c8c8 0% 25%, #f4f4f4 0% 50%) 0 0 / 16px 16px; }
+.view img.sharp { image-rendering: pixelated; }
+.none { color: #a00; font-size: 13px; text-align: center; }
+figcaption { font-size: 12px; word-break: break-all; }
+figcaption .name { font-weight: bold; }
+.status.ok { color: #080; }
+.status.bad { color: #c00; font-weight: bold; }
+.message { color: #a00; }
+</style>
+</head>
+<body>
+)";
+
+// Sets data-state, data-loaded and data-total on #image-check once every
+// image has either loaded or failed, so a headless browser can read the result.
+constexpr const char* PAGE_TAIL = R"(<p id="image-check" data-state="pending">checking images...</p>
+<script>
+window.addEventListener("load", () => {
+  const images = Array.from(document.images);
+  const loaded = images.filter(image => image.complete && image.naturalWidth > 0).length;
+  const check = document.getElementById("image-check");
+  check.dataset.loaded = String(loaded);
+  check.dataset.total = String(images.length);
+  check.dataset.state = "done";
+  check.textContent = loaded + " of " + images.length + " images shown";
+});
+</script>
+</body>
+</html>
+)";
+
+std::string escape(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string image_element(const GalleryTile& tile) {
+    const uint32_t longer = std::max(tile.width, tile.height);
+    uint32_t shown_width = tile.width, shown_height = tile.height;
+    bool sharp = false;
+    if (longer < TILE_SIDE) {
+        const uint32_t factor = TILE_SIDE / longer;
+        shown_width *= factor;
+        shown_height *= factor;
+        sharp = factor > 1;
+    } else {
+        shown_width = std::max<uint32_t>(1, uint32_t(uint64_t(tile.width) * TILE_SIDE / longer));
+        shown_height = std::max<uint32_t>(1, uint32_t(uint64_t(tile.height) * TILE_SIDE / longer));
+    }
+    return "<a href=\"" + tile.image + "\"><img src=\"" + tile.image + "\" width=\"" + std::to_string(shown_width) +
+           "\" height=\"" + std::to_string(shown_height) + "\"" + (sharp ? " class=\"sharp\"" : "") + " alt=\"" +
+           escape(tile.path) + "\"></a>";
+}
+
+std::string tile_element(const GalleryTile& tile) {
+    const bool failed = !tile.message.empty();
+    char time[32];
+    std::snprintf(time, sizeof time, "%.2f ms", tile.milliseconds);
+    std::string html = failed ? "<figure class=\"failed\">" : "<figure>";
+    html += "<div class=\"view\">";
+    html += tile.image.empty() ? "<div class=\"none\">no image</div>" : image_element(tile);
+    html += "</div><figcaption><div class=\"name\">" +
+            escape(std::filesystem::path(tile.path).filename().string()) + "</div>";
+    html += "<div>" + escape(tile.layout) + "</div>";
+    html += "<div>" + escape(tile.size) + " &middot; " + escape(tile.kind) + "</div>";
+    html += "<div><span class=\"status " + std::string(failed ? "bad" : "ok") + "\">" + escape(tile.status) +
+            "</span> &middot; " + time + "</div>";
+    if (failed) html += "<div class=\"message\">" + escape(tile.message) + "</div>";
+    html += "</figcaption></figure>\n";
+    return html;
+}
+
+}  // namespace
+
+bool write_gallery_page(const std::string& page_path, const std::string& module_path,
+                        const std::vector<GalleryTile>& tiles, std::string& error) {
+    const size_t failed = size_t(std::count_if(tiles.begin(), tiles.end(), [](const GalleryTile& t) {
+        return !t.message.empty();
+    }));
+    std::string html = PAGE_HEAD;
+    html += "<h1>DDS gallery</h1>\n<p>" + std::to_string(tiles.size()) + " files: " +
+            std::to_string(tiles.size() - failed) + " loaded, " + std::to_string(failed) +
+            " failed. Decoded by " + escape(module_path) + ".</p>\n";
+    std::string group = "\x01";  // matches no folder
+    for (const GalleryTile& tile : tiles) {
+        const std::string folder = std::filesystem::path(tile.path).parent_path().string();
+        if (folder != group) {
+            if (group != "\x01") html += "</div>\n";
+            html += "<h2>" + escape(folder.empty() ? "." : folder) + "</h2>\n<div class=\"tiles\">\n";
+            group = folder;
+        }
+        html += tile_element(tile);
+    }
+    if (!tiles.empty()) html += "</div>\n";
+    html += PAGE_TAIL;
+    std::ofstream file(page_path, std::ios::binary);
+    file << html;
+    if (!file.flush()) {
+        error = "cannot write " + page_path;
+        return false;
+    }
+    return true;
+}

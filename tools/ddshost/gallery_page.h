@@ -1,0 +1,22 @@
+// The gallery's index.html: every file as a tile on a checkerboard, with its
+// layout, size, kind and status, grouped by folder. A script at the end marks
+// how many of the page's images the browser could show.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct GalleryTile {
+    std::string path;    // the file as named on the command line
+    std::string layout;  // the layout its header names, or why none
+    std::string size;    // "95 x 64", or "-"
+    std::string kind;
+    std::string status;
+    std::string message;  // why it failed; empty when it did not
+    std::string image;    // relative to the page; empty when nothing to show
+    uint32_t width = 0, height = 0;
+    double milliseconds = 0;
+};
+
+bool write_gallery_page(const std::string& page_path, const std::string& module_path,
+                        const std::vector<GalleryTile>& tiles, std::string& error);

@@ -1,0 +1,401 @@
+// Writes one small DDS file for each pixel layout the loader reads, byte by
+// byte from the file format, so the gallery and the tool's checks have files
+// whose content is known: colour bars, a red/green gradient and an alpha ramp
+// over colour bars. Also writes samples.tsv: file, layout name, width, height.
+//
+// The masks and codes below are written out here on purpose, not taken from
+// the module's layout table, so the samples check that table too.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint32_t DDSD_BASE = 0x1 | 0x2 | 0x4 | 0x1000;  // CAPS, HEIGHT, WIDTH, PIXELFORMAT
+constexpr uint32_t DDSD_PITCH = 0x8;
+constexpr uint32_t DDSD_LINEARSIZE = 0x80000;
+constexpr uint32_t DDPF_ALPHAPIXELS = 0x1;
+constexpr uint32_t DDPF_ALPHA = 0x2;
+constexpr uint32_t DDPF_FOURCC = 0x4;
+constexpr uint32_t DDPF_PALETTEINDEXED8 = 0x20;
+constexpr uint32_t DDPF_RGB = 0x40;
+constexpr uint32_t DDPF_LUMINANCE = 0x20000;
+constexpr uint32_t DDSCAPS_TEXTURE = 0x1000;
+
+constexpr uint32_t fourcc(const char (&code)[5]) {
+    return uint32_t(uint8_t(code[0])) | uint32_t(uint8_t(code[1])) << 8 | uint32_t(uint8_t(code[2])) << 16 |
+           uint32_t(uint8_t(code[3])) << 24;
+}
+
+// How the pixels of a layout are stored.
+enum class Encoding {
+    masks,          // a little-endian word; R, G, B, A masks carry the colour
+    luminance,      // as masks, but the R mask carries luminance
+    alpha_only,     // as masks; the A mask carries luminance times alpha
+    palette,        // index into a 1024-byte palette behind the header
+    palette_alpha,  // index byte, then alpha byte
+    unorm16,        // unsigned 16-bit channels R, G, B, A
+    half,           // IEEE binary16 channels, R first
+    float32,        // IEEE binary32 channels, R first
+    dxt,
+};
+
+struct SampleLayout {
+    const char* file_stem;
+    const char* layout_name;  // as the loader names it
+    Encoding encoding;
+    uint32_t pf_flags;
+    uint32_t code;       // FourCC; or the DXT variant 1..5 for Encoding::dxt
+    uint32_t bit_count;  // mask layouts
+    uint32_t masks[4];   // R, G, B, A
+    uint32_t channels;   // unorm16, half, float32
+};
+
+constexpr uint32_t RGB = DDPF_RGB;
+constexpr uint32_t RGBA = DDPF_RGB | DDPF_ALPHAPIXELS;
+constexpr uint32_t LUM = DDPF_LUMINANCE;
+constexpr uint32_t LUMA = DDPF_LUMINANCE | DDPF_ALPHAPIXELS;
+constexpr uint32_t PAL = DDPF_PALETTEINDEXED8;
+
+constexpr SampleLayout SAMPLE_LAYOUTS[] = {
+    {"A8R8G8B8", "D3DFMT_A8R8G8B8", Encoding::masks, RGBA, 0, 32, {0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000}, 0},
+    {"X8R8G8B8", "D3DFMT_X8R8G8B8", Encoding::masks, RGB, 0, 32, {0x00ff0000, 0x0000ff00, 0x000000ff, 0}, 0},
+    {"A8B8G8R8", "D3DFMT_A8B8G8R8", Encoding::masks, RGBA, 0, 32, {0x000000ff, 0x0000ff00, 0x00ff0000, 0xff000000}, 0},
+    {"X8B8G8R8", "D3DFMT_X8B8G8R8", Encoding::masks, RGB, 0, 32, {0x000000ff, 0x0000ff00, 0x00ff0000, 0}, 0},
+    {"G16R16", "D3DFMT_G16R16", Encoding::masks, RGB, 0, 32, {0x0000ffff, 0xffff0000, 0, 0}, 0},
+    {"A2B10G10R10", "D3DFMT_A2B10G10R10", Encoding::masks, RGBA, 0, 32, {0x000003ff, 0x000ffc00, 0x3ff00000, 0xc0000000}, 0},
+    {"A2R10G10B10", "D3DFMT_A2R10G10B10", Encoding::masks, RGBA, 0, 32, {0x3ff00000, 0x000ffc00, 0x000003ff, 0xc0000000}, 0},
+    {"R8G8B8", "D3DFMT_R8G8B8", Encoding::masks, RGB, 0, 24, {0x00ff0000, 0x0000ff00, 0x000000ff, 0}, 0},
+    {"B8G8R8", "24-bit RGB, red first", Encoding::masks, RGB, 0, 24, {0x000000ff, 0x0000ff00, 0x00ff0000, 0}, 0},
+    {"R5G6B5", "D3DFMT_R5G6B5", Encoding::masks, RGB, 0, 16, {0xf800, 0x07e0, 0x001f, 0}, 0},
+    {"A1R5G5B5", "D3DFMT_A1R5G5B5", Encoding::masks, RGBA, 0, 16, {0x7c00, 0x03e0, 0x001f, 0x8000}, 0},
+    {"X1R5G5B5", "D3DFMT_X1R5G5B5", Encoding::masks, RGB, 0, 16, {0x7c00, 0x03e0, 0x001f, 0}, 0},
+    {"A4R4G4B4", "D3DFMT_A4R4G4B4", Encoding::masks, RGBA, 0, 16, {0x0f00, 0x00f0, 0x000f, 0xf000}, 0},
+    {"X4R4G4B4", "D3DFMT_X4R4G4B4", Encoding::masks, RGB, 0, 16, {0x0f00, 0x00f0, 0x000f, 0}, 0},
+    {"A8L8", "D3DFMT_A8L8", Encoding::luminance, LUMA, 0, 16, {0x00ff, 0, 0, 0xff00}, 0},
+    {"L16", "D3DFMT_L16", Encoding::luminance, LUM, 0, 16, {0xffff, 0, 0, 0}, 0},
+    {"A8R3G3B2", "D3DFMT_A8R3G3B2", Encoding::masks, RGBA, 0, 16, {0x00e0, 0x001c, 0x0003, 0xff00}, 0},
+    {"A8P8", "D3DFMT_A8P8", Encoding::palette_alpha, PAL | DDPF_ALPHAPIXELS, 0, 16, {0, 0, 0, 0}, 0},
+    {"A8", "D3DFMT_A8", Encoding::alpha_only, DDPF_ALPHA, 0, 8, {0, 0, 0, 0xff}, 0},
+    {"P8", "D3DFMT_P8", Encoding::palette, PAL, 0, 8, {0, 0, 0, 0}, 0},
+    {"L8", "D3DFMT_L8", Encoding::luminance, LUM, 0, 8, {0xff, 0, 0, 0}, 0},
+    {"R3G3B2", "D3DFMT_R3G3B2", Encoding::masks, RGB, 0, 8, {0xe0, 0x1c, 0x03, 0}, 0},
+    {"A4L4", "D3DFMT_A4L4", Encoding::luminance, LUMA, 0, 8, {0x0f, 0, 0, 0xf0}, 0},
+    {"A16B16G16R16", "D3DFMT_A16B16G16R16", Encoding::unorm16, DDPF_FOURCC, 36, 0, {}, 4},
+    {"R16F", "D3DFMT_R16F", Encoding::half, DDPF_FOURCC, 111, 0, {}, 1},
+    {"G16R16F", "D3DFMT_G16R16F", Encoding::half, DDPF_FOURCC, 112, 0, {}, 2},
+    {"A16B16G16R16F", "D3DFMT_A16B16G16R16F", Encoding::half, DDPF_FOURCC, 113, 0, {}, 4},
+    {"R32F", "D3DFMT_R32F", Encoding::float32, DDPF_FOURCC, 114, 0, {}, 1},
+    {"G32R32F", "D3DFMT_G32R32F", Encoding::float32, DDPF_FOURCC, 115, 0, {}, 2},
+    {"A32B32G32R32F", "D3DFMT_A32B32G32R32F", Encoding::float32, DDPF_FOURCC, 116, 0, {}, 4},
+    {"DXT1", "D3DFMT_DXT1", Encoding::dxt, DDPF_FOURCC, 1, 0, {}, 0},
+    {"DXT2", "D3DFMT_DXT2", Encoding::dxt, DDPF_FOURCC, 2, 0, {}, 0},
+    {"DXT3", "D3DFMT_DXT3", Encoding::dxt, DDPF_FOURCC, 3, 0, {}, 0},
+    {"DXT4", "D3DFMT_DXT4", Encoding::dxt, DDPF_FOURCC, 4, 0, {}, 0},
+    {"DXT5", "D3DFMT_DXT5", Encoding::dxt, DDPF_FOURCC, 5, 0, {}, 0},
+};
+
+// Odd width for the row layouts, so a padded row would show; partial blocks
+// on both edges for the block layouts.
+constexpr uint32_t ROW_WIDTH = 95, ROW_HEIGHT = 64;
+constexpr uint32_t BLOCK_WIDTH = 94, BLOCK_HEIGHT = 62;
+
+struct Colour {
+    double r, g, b, a;
+    double luminance() const { return 0.299 * r + 0.587 * g + 0.114 * b; }
+};
+
+// Top quarter: eight colour bars. Middle half: red grows to the right, green
+// downwards, blue falls to the right. Bottom quarter: the bars again, with
+// alpha rising from 0 at the left edge to 1 at the right.
+Colour pattern(uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
+    static constexpr Colour BARS[8] = {{1, 1, 1, 1}, {1, 1, 0, 1}, {0, 1, 1, 1}, {0, 1, 0, 1},
+                                       {1, 0, 1, 1}, {1, 0, 0, 1}, {0, 0, 1, 1}, {0, 0, 0, 1}};
+    const double across = width > 1 ? double(x) / (width - 1) : 0.0;
+    const Colour bar = BARS[std::min<uint32_t>(x * 8 / width, 7)];
+    const uint32_t band_top = height / 4, band_bottom = height - height / 4;
+    if (y < band_top) return bar;
+    if (y >= band_bottom) return {bar.r, bar.g, bar.b, across};
+    const double down = band_bottom - band_top > 1 ? double(y - band_top) / (band_bottom - band_top - 1) : 0.0;
+    return {across, down, 1.0 - across, 1.0};
+}
+
+uint32_t quantise(double value, uint32_t max) {
+    return uint32_t(std::lround(std::clamp(value, 0.0, 1.0) * max));
+}
+
+void put_le(Bytes& out, uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(uint8_t(value >> (8 * i)));
+}
+
+uint16_t float_to_half(float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    const uint32_t sign = (bits >> 16) & 0x8000;
+    const int exponent = int((bits >> 23) & 0xff) - 127 + 15;
+    uint32_t mantissa = bits & 0x7fffff;
+    if (exponent <= 0) return uint16_t(sign);  // our values never need subnormals
+    if (exponent >= 31) return uint16_t(sign | 0x7c00);
+    uint32_t half = sign | uint32_t(exponent) << 10 | mantissa >> 13;
+    mantissa &= 0x1fff;
+    if (mantissa > 0x1000 || (mantissa == 0x1000 && (half & 1))) ++half;  // round to nearest even
+    return uint16_t(half);
+}
+
+uint32_t mask_shift(uint32_t mask) { return mask ? uint32_t(std::countr_zero(mask)) : 0; }
+
+// One pixel word from the masks: each mask's field holds its channel scaled
+// to the field's width.
+uint32_t pack_masks(const SampleLayout& layout, const Colour& c) {
+    double values[4] = {c.r, c.g, c.b, c.a};
+    if (layout.encoding == Encoding::luminance) values[0] = c.luminance();
+    if (layout.encoding == Encoding::alpha_only) values[3] = c.luminance() * c.a;
+    uint32_t word = 0;
+    for (int i = 0; i < 4; ++i) {
+        const uint32_t mask = layout.masks[i];
+        if (mask == 0) continue;
+        const uint32_t max = mask >> mask_shift(mask);
+        word |= quantise(values[i], max) << mask_shift(mask);
+    }
+    return word;
+}
+
+// The palette is a 3-3-2 colour cube: index bits RRRGGGBB.
+uint8_t palette_index(const Colour& c) {
+    return uint8_t(quantise(c.r, 7) << 5 | quantise(c.g, 7) << 2 | quantise(c.b, 3));
+}
+
+void put_palette(Bytes& out) {
+    for (uint32_t i = 0; i < 256; ++i) {
+        out.push_back(uint8_t((i >> 5) * 255 / 7));
+        out.push_back(uint8_t(((i >> 2) & 7) * 255 / 7));
+        out.push_back(uint8_t((i & 3) * 255 / 3));
+        out.push_back(255);
+    }
+}
+
+void put_pixel(Bytes& out, const SampleLayout& layout, const Colour& c) {
+    const double channels[4] = {c.r, c.g, c.b, c.a};
+    switch (layout.encoding) {
+    case Encoding::masks:
+    case Encoding::luminance:
+    case Encoding::alpha_only: put_le(out, pack_masks(layout, c), int(layout.bit_count / 8)); break;
+    case Encoding::palette: out.push_back(palette_index(c)); break;
+    case Encoding::palette_alpha:
+        out.push_back(palette_index(c));
+        out.push_back(uint8_t(quantise(c.a, 255)));
+        break;
+    case Encoding::unorm16:
+        for (uint32_t i = 0; i < layout.channels; ++i) put_le(out, quantise(channels[i], 65535), 2);
+        break;
+    case Encoding::half:
+        for (uint32_t i = 0; i < layout.channels; ++i) put_le(out, float_to_half(float(channels[i])), 2);
+        break;
+    case Encoding::float32:
+        for (uint32_t i = 0; i < layout.channels; ++i) {
+            const float value = float(channels[i]);
+            uint32_t bits;
+            std::memcpy(&bits, &value, 4);
+            put_le(out, bits, 4);
+        }
+        break;
+    case Encoding::dxt: break;
+    }
+}
+
+// ---- block compression: simple, not optimal; enough to be recognisable ----
+
+using Rgba8 = std::array<int, 4>;
+
+uint16_t pack565(const Rgba8& c) {
+    return uint16_t(quantise(c[0] / 255.0, 31) << 11 | quantise(c[1] / 255.0, 63) << 5 | quantise(c[2] / 255.0, 31));
+}
+
+Rgba8 unpack565(uint16_t v) {
+    return {int((v >> 11) * 255 / 31), int(((v >> 5) & 63) * 255 / 63), int((v & 31) * 255 / 31), 255};
+}
+
+int distance(const Rgba8& a, const Rgba8& b) {
+    int sum = 0;
+    for (size_t i = 0; i < 3; ++i) sum += (a[i] - b[i]) * (a[i] - b[i]);
+    return sum;
+}
+
+// Endpoints span the bounding box of the block's colours; each pixel takes
+// the nearest of the palette the decoder will build.
+void put_colour_block(Bytes& out, const std::array<Rgba8, 16>& pixels, bool allow_transparent) {
+    Rgba8 low{255, 255, 255, 255}, high{0, 0, 0, 255};
+    bool transparent = false;
+    for (const Rgba8& p : pixels) {
+        if (allow_transparent && p[3] < 128) {
+            transparent = true;
+            continue;
+        }
+        for (size_t i = 0; i < 3; ++i) low[i] = std::min(low[i], p[i]), high[i] = std::max(high[i], p[i]);
+    }
+    if (low[0] > high[0]) low = high = {0, 0, 0, 255};  // every pixel transparent
+    uint16_t c0 = pack565(high), c1 = pack565(low);
+    if (transparent) std::swap(c0, c1);  // c0 <= c1 selects the three-colour mode
+    const Rgba8 e0 = unpack565(c0), e1 = unpack565(c1);
+    std::array<Rgba8, 4> palette{e0, e1, e0, e1};
+    const bool four_colour = !transparent && c0 > c1;
+    for (size_t i = 0; i < 3; ++i) {
+        if (four_colour) {
+            palette[2][i] = (2 * e0[i] + e1[i]) / 3;
+            palette[3][i] = (e0[i] + 2 * e1[i]) / 3;
+        } else {
+            palette[2][i] = (e0[i] + e1[i]) / 2;
+        }
+    }
+    const int choices = four_colour ? 4 : 3;
+    uint32_t indices = 0;
+    for (int k = 0; k < 16; ++k) {
+        uint32_t best = 0;
+        if (transparent && pixels[size_t(k)][3] < 128) {
+            best = 3;
+        } else {
+            for (int j = 1; j < choices; ++j)
+                if (distance(pixels[size_t(k)], palette[size_t(j)]) < distance(pixels[size_t(k)], palette[best]))
+                    best = uint32_t(j);
+        }
+        indices |= best << (2 * k);
+    }
+    put_le(out, c0, 2);
+    put_le(out, c1, 2);
+    put_le(out, indices, 4);
+}
+
+void put_explicit_alpha(Bytes& out, const std::array<Rgba8, 16>& pixels) {
+    uint64_t word = 0;
+    for (int k = 0; k < 16; ++k) word |= uint64_t(quantise(pixels[size_t(k)][3] / 255.0, 15)) << (4 * k);
+    put_le(out, word, 8);
+}
+
+void put_interpolated_alpha(Bytes& out, const std::array<Rgba8, 16>& pixels) {
+    int a0 = 0, a1 = 255;
+    for (const Rgba8& p : pixels) a0 = std::max(a0, p[3]), a1 = std::min(a1, p[3]);
+    std::array<int, 8> palette{a0, a1, 0, 0, 0, 0, 0, 0};
+    for (int k = 1; k <= 6; ++k) palette[size_t(k + 1)] = ((7 - k) * a0 + k * a1) / 7;  // eight-value mode
+    uint64_t field = 0;
+    for (int k = 0; k < 16; ++k) {
+        uint64_t best = 0;
+        if (a0 > a1) {
+            for (uint64_t j = 1; j < 8; ++j)
+                if (std::abs(pixels[size_t(k)][3] - palette[j]) < std::abs(pixels[size_t(k)][3] - palette[best]))
+                    best = j;
+        }
+        field |= best << (3 * k);
+    }
+    out.push_back(uint8_t(a0));
+    out.push_back(uint8_t(a1));
+    put_le(out, field, 6);
+}
+
+void put_blocks(Bytes& out, uint32_t variant, uint32_t width, uint32_t height) {
+    const bool premultiplied = variant == 2 || variant == 4;
+    for (uint32_t by = 0; by < (height + 3) / 4; ++by) {
+        for (uint32_t bx = 0; bx < (width + 3) / 4; ++bx) {
+            std::array<Rgba8, 16> pixels{};
+            for (uint32_t k = 0; k < 16; ++k) {
+                // Pixels beyond the edge repeat the edge pixel.
+                const uint32_t x = std::min(bx * 4 + k % 4, width - 1), y = std::min(by * 4 + k / 4, height - 1);
+                Colour c = pattern(x, y, width, height);
+                if (premultiplied) c = {c.r * c.a, c.g * c.a, c.b * c.a, c.a};
+                pixels[k] = {int(quantise(c.r, 255)), int(quantise(c.g, 255)), int(quantise(c.b, 255)),
+                             int(quantise(c.a, 255))};
+            }
+            if (variant == 2 || variant == 3) put_explicit_alpha(out, pixels);
+            if (variant == 4 || variant == 5) put_interpolated_alpha(out, pixels);
+            put_colour_block(out, pixels, variant == 1);
+        }
+    }
+}
+
+// ---- the file ----
+
+uint32_t bytes_per_pixel(const SampleLayout& layout) {
+    switch (layout.encoding) {
+    case Encoding::unorm16:
+    case Encoding::half: return 2 * layout.channels;
+    case Encoding::float32: return 4 * layout.channels;
+    case Encoding::dxt: return 0;
+    default: return layout.bit_count / 8;
+    }
+}
+
+Bytes make_sample(const SampleLayout& layout, uint32_t width, uint32_t height) {
+    const bool blocks = layout.encoding == Encoding::dxt;
+    const bool palette = layout.encoding == Encoding::palette || layout.encoding == Encoding::palette_alpha;
+    const uint32_t block_bytes = layout.code == 1 ? 8 : 16;
+    const uint32_t pitch_or_size = palette ? 1024
+                                   : blocks ? ((width + 3) / 4) * ((height + 3) / 4) * block_bytes
+                                            : width * bytes_per_pixel(layout);
+    const uint32_t code = blocks ? fourcc("DXT1") + ((layout.code - 1) << 24) : layout.code;
+
+    Bytes out;
+    put_le(out, fourcc("DDS "), 4);
+    put_le(out, 124, 4);
+    put_le(out, DDSD_BASE | (palette || blocks ? DDSD_LINEARSIZE : DDSD_PITCH), 4);
+    put_le(out, height, 4);
+    put_le(out, width, 4);
+    put_le(out, pitch_or_size, 4);
+    put_le(out, 0, 4);  // depth
+    put_le(out, 0, 4);  // mipmap count
+    for (int i = 0; i < 11; ++i) put_le(out, 0, 4);
+    put_le(out, 32, 4);
+    put_le(out, layout.pf_flags, 4);
+    put_le(out, code, 4);
+    put_le(out, layout.bit_count, 4);
+    for (uint32_t mask : layout.masks) put_le(out, mask, 4);
+    put_le(out, DDSCAPS_TEXTURE, 4);
+    for (int i = 0; i < 4; ++i) put_le(out, 0, 4);  // caps 2..4, reserved
+
+    if (palette) put_palette(out);
+    if (blocks) {
+        put_blocks(out, layout.code, width, height);
+    } else {
+        for (uint32_t y = 0; y < height; ++y)
+            for (uint32_t x = 0; x < width; ++x) put_pixel(out, layout, pattern(x, y, width, height));
+    }
+    return out;
+}
+
+bool write_file(const std::filesystem::path& path, const Bytes& bytes) {
+    std::ofstream file(path, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return bool(file.flush());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_samples DIR\n");
+        return 2;
+    }
+    const std::filesystem::path dir = argv[1];
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    std::string list;
+    for (const SampleLayout& layout : SAMPLE_LAYOUTS) {
+        const bool blocks = layout.encoding == Encoding::dxt;
+        const uint32_t width = blocks ? BLOCK_WIDTH : ROW_WIDTH, height = blocks ? BLOCK_HEIGHT : ROW_HEIGHT;
+        const std::string name = std::string(layout.file_stem) + ".dds";
+        if (!write_file(dir / name, make_sample(layout, width, height))) {
+            std::fprintf(stderr, "make_samples: cannot write %s\n", (dir / name).string().c_str());
+            return 1;
+        }
+        list += name + "\t" + layout.layout_name + "\t" + std::to_string(width) + "\t" + std::to_string(height) + "\n";
+    }
+    if (!write_file(dir / "samples.tsv", Bytes(list.begin(), list.end()))) return 1;
+    return 0;
+}
