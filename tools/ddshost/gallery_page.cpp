@@ -24,7 +24,7 @@ figure { margin: 0; width: 220px; padding: 8px; background: #fff; border: 1px so
 figure.failed { border-color: #d33; background: #fff4f4; }
 .view { display: flex; align-items: center; justify-content: center; height: 200px; }
 .view a { display: block; line-height: 0; }
-.view img { background: repeating-conic-gradient(#c8c8c8 0% 25%, #f4f4f4 0% 50%) 0 0 / 16px 16px; }
+.view img { outline: 1px solid #ccc; background: repeating-conic-gradient(#c8c8c8 0% 25%, #f4f4f4 0% 50%) 0 0 / 16px 16px; }
 .view img.sharp { image-rendering: pixelated; }
 .none { color: #a00; font-size: 13px; text-align: center; }
 figcaption { font-size: 12px; word-break: break-all; }
@@ -100,7 +100,7 @@ std::string tile_element(const GalleryTile& tile) {
     html += "<div>" + escape(tile.size) + " &middot; " + escape(tile.kind) + "</div>";
     html += "<div><span class=\"status " + std::string(failed ? "bad" : "ok") + "\">" + escape(tile.status) +
             "</span> &middot; " + time + "</div>";
-    if (failed) html += "<div class=\"message\">" + escape(tile.message) + "</div>";
+    if (failed && tile.message != tile.status) html += "<div class=\"message\">" + escape(tile.message) + "</div>";
     html += "</figcaption></figure>\n";
     return html;
 }
