@@ -136,6 +136,15 @@ int run_info(const ModuleLibrary& module, const CommandOptions& options) {
 }
 
 int run_load(const ModuleLibrary& module, const CommandOptions& options) {
+    if (!options.directory.empty()) {
+        std::error_code fs_error;
+        fs::create_directories(options.directory, fs_error);
+        if (fs_error) {
+            std::fprintf(stderr, "ddshost: cannot create %s: %s\n", options.directory.c_str(),
+                         fs_error.message().c_str());
+            return 2;
+        }
+    }
     Progress progress(options.files.size());
     std::set<std::string> taken;
     size_t failed = 0;
@@ -147,14 +156,17 @@ int run_load(const ModuleLibrary& module, const CommandOptions& options) {
             progress.error(file.path, file.failure());
             continue;
         }
-        const bool floats = is_float_kind(file.record.kind) && (options.keep_floats || has_extension(options.output, ".pfm"));
+        const bool floats =
+            is_float_kind(file.record.kind) && (options.keep_floats || has_extension(options.output, ".pfm"));
         const char* extension = floats ? ".pfm" : ".png";
         std::string target = options.output;
         if (target.empty()) {
-            std::string stem = plain_name(fs::path(file.path).stem().string());
-            for (int n = 2; taken.count(stem + extension); ++n) stem = plain_name(fs::path(file.path).stem().string()) + "-" + std::to_string(n);
-            taken.insert(stem + extension);
-            target = (fs::path(options.directory) / (stem + extension)).string();
+            // Files of the same name from different folders get -2, -3, ...
+            const std::string stem = plain_name(fs::path(file.path).stem().string());
+            std::string name = stem + extension;
+            for (int n = 2; taken.count(name); ++n) name = stem + "-" + std::to_string(n) + extension;
+            taken.insert(name);
+            target = (fs::path(options.directory) / name).string();
         } else if (!has_extension(target, extension)) {
             ++failed;
             progress.error(file.path, "gives " + kind_name(file.record.kind) + ", written as " +
@@ -252,7 +264,8 @@ int run_gallery(const ModuleLibrary& module, const CommandOptions& options) {
         if (!file.record.rows.empty() && !file.record.pixels.empty() && file.width() > 0 && file.height() > 0) {
             char number[32];
             std::snprintf(number, sizeof number, "%04zu-", i + 1);
-            const std::string name = "images/" + std::string(number) + plain_name(fs::path(file.path).stem().string()) + ".png";
+            const std::string name =
+                "images/" + std::string(number) + plain_name(fs::path(file.path).stem().string()) + ".png";
             std::string error;
             if (write_png((dir / name).string(), picture_from_load(file.record, false), error)) {
                 tile.image = name;

@@ -230,21 +230,25 @@ int distance(const Rgba8& a, const Rgba8& b) {
     return sum;
 }
 
-// Endpoints span the bounding box of the block's colours; each pixel takes
-// the nearest of the palette the decoder will build.
+// The endpoints are the two colours of the block farthest apart; each pixel
+// takes the nearest entry of the palette the decoder will build.
 void put_colour_block(Bytes& out, const std::array<Rgba8, 16>& pixels, bool allow_transparent) {
-    Rgba8 low{255, 255, 255, 255}, high{0, 0, 0, 255};
+    auto counts = [&](const Rgba8& p) { return !allow_transparent || p[3] >= 128; };
     bool transparent = false;
+    Rgba8 first{0, 0, 0, 255}, second{0, 0, 0, 255};
+    int widest = -1;
     for (const Rgba8& p : pixels) {
-        if (allow_transparent && p[3] < 128) {
+        if (!counts(p)) {
             transparent = true;
             continue;
         }
-        for (size_t i = 0; i < 3; ++i) low[i] = std::min(low[i], p[i]), high[i] = std::max(high[i], p[i]);
+        for (const Rgba8& q : pixels) {
+            if (counts(q) && distance(p, q) > widest) widest = distance(p, q), first = p, second = q;
+        }
     }
-    if (low[0] > high[0]) low = high = {0, 0, 0, 255};  // every pixel transparent
-    uint16_t c0 = pack565(high), c1 = pack565(low);
-    if (transparent) std::swap(c0, c1);  // c0 <= c1 selects the three-colour mode
+    uint16_t c0 = pack565(first), c1 = pack565(second);
+    // Four colours need c0 > c1; c0 <= c1 selects three colours and transparency.
+    if ((c0 < c1) != transparent) std::swap(c0, c1);
     const Rgba8 e0 = unpack565(c0), e1 = unpack565(c1);
     std::array<Rgba8, 4> palette{e0, e1, e0, e1};
     const bool four_colour = !transparent && c0 > c1;
