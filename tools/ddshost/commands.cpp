@@ -107,7 +107,10 @@ bool has_extension(const std::string& path, const char* extension) {
 // A name that needs no escaping in a file system or a URL.
 std::string plain_name(const std::string& stem) {
     std::string name;
-    for (char c : stem) name += std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.' ? c : '_';
+    for (char c : stem) {
+        const bool plain = std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.';
+        name += plain ? c : '_';
+    }
     return name.empty() ? "image" : name;
 }
 

@@ -81,8 +81,10 @@ int main(int argc, char** argv) {
         return usage_error("unknown command " + command);
     if (options.files.empty()) return usage_error(command + " needs at least one file");
     if (command == "load") {
-        if (options.output.empty() == options.directory.empty()) return usage_error("load needs either -o OUT or -d DIR");
-        if (!options.output.empty() && options.files.size() > 1) return usage_error("load -o takes one file; use -d DIR");
+        if (options.output.empty() == options.directory.empty())
+            return usage_error("load needs either -o OUT or -d DIR");
+        if (!options.output.empty() && options.files.size() > 1)
+            return usage_error("load -o takes one file; use -d DIR");
     }
     if (command == "save") {
         if (options.files.size() != 1 || options.output.empty()) return usage_error("save needs IN.png -o OUT.dds");
