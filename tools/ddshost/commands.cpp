@@ -42,7 +42,15 @@ struct LoadedFile {
     std::string failure() const {
         if (!record.violation.empty()) return "the loader broke the sink contract: " + record.violation;
         std::string text = status_name(record.status);
-        if (header.layout == nullptr) text += " " + header.layout_text;
+        const bool palette = header.layout != nullptr && header.layout->required_flags == DDPF_PALETTEINDEXED8;
+        if (header.layout == nullptr) {
+            text += " " + header.layout_text;
+        } else if (record.status == STATUS_READ_ERROR && has_size()) {
+            text += " (pixel data ends after " + std::to_string(record.rows.size()) + " of " +
+                    std::to_string(record.height) + " rows)";
+        } else if (record.status == STATUS_FAILED && palette && header.header.dwPitchOrLinearSize > 1024) {
+            text += " (palette length " + std::to_string(header.header.dwPitchOrLinearSize) + ", over 1024 bytes)";
+        }
         return text;
     }
 };
