@@ -38,20 +38,22 @@ struct LoadedFile {
         if (!has_size() && !header.complete) return "-";
         return std::to_string(width()) + "x" + std::to_string(height());
     }
+    // Why it failed, when the status alone does not say; empty otherwise.
+    std::string reason() const {
+        if (!record.violation.empty()) return "the loader broke the sink contract: " + record.violation;
+        const bool palette = header.layout != nullptr && header.layout->required_flags == DDPF_PALETTEINDEXED8;
+        if (header.layout == nullptr) return header.layout_text;
+        if (record.status == STATUS_READ_ERROR && has_size())
+            return "(pixel data ends after " + std::to_string(record.rows.size()) + " of " +
+                   std::to_string(record.height) + " rows)";
+        if (record.status == STATUS_FAILED && palette && header.header.dwPitchOrLinearSize > 1024)
+            return "(palette length " + std::to_string(header.header.dwPitchOrLinearSize) + ", over 1024 bytes)";
+        return "";
+    }
     // One line: what failed, by status name, and why when we can tell.
     std::string failure() const {
-        if (!record.violation.empty()) return "the loader broke the sink contract: " + record.violation;
-        std::string text = status_name(record.status);
-        const bool palette = header.layout != nullptr && header.layout->required_flags == DDPF_PALETTEINDEXED8;
-        if (header.layout == nullptr) {
-            text += " " + header.layout_text;
-        } else if (record.status == STATUS_READ_ERROR && has_size()) {
-            text += " (pixel data ends after " + std::to_string(record.rows.size()) + " of " +
-                    std::to_string(record.height) + " rows)";
-        } else if (record.status == STATUS_FAILED && palette && header.header.dwPitchOrLinearSize > 1024) {
-            text += " (palette length " + std::to_string(header.header.dwPitchOrLinearSize) + ", over 1024 bytes)";
-        }
-        return text;
+        const std::string why = reason();
+        return why.empty() ? status_name(record.status) : status_name(record.status) + " " + why;
     }
 };
 
@@ -270,7 +272,9 @@ int run_gallery(const ModuleLibrary& module, const CommandOptions& options) {
         tile.kind = kind_name(file.record.kind);
         tile.status = status_name(file.record.status);
         tile.milliseconds = file.milliseconds;
-        if (!file.ok()) tile.message = file.failure();
+        tile.failed = !file.ok();
+        // The layout line already says why a layout is not read.
+        if (file.reason() != tile.layout) tile.message = file.reason();
         // Whatever rows arrived are shown, even from a file that failed later.
         if (!file.record.rows.empty() && !file.record.pixels.empty() && file.width() > 0 && file.height() > 0) {
             char number[32];
@@ -282,13 +286,14 @@ int run_gallery(const ModuleLibrary& module, const CommandOptions& options) {
                 tile.image = name;
                 tile.width = file.width();
                 tile.height = file.height();
-            } else if (tile.message.empty()) {
+            } else if (!tile.failed) {
+                tile.failed = true;
                 tile.message = error;
             }
         }
-        if (!tile.message.empty()) {
+        if (tile.failed) {
             ++failed;
-            progress.error(file.path, tile.message);
+            progress.error(file.path, file.ok() ? tile.message : file.failure());
         }
         tiles.push_back(std::move(tile));
     }

@@ -88,7 +88,7 @@ std::string image_element(const GalleryTile& tile) {
 }
 
 std::string tile_element(const GalleryTile& tile) {
-    const bool failed = !tile.message.empty();
+    const bool failed = tile.failed;
     char time[32];
     std::snprintf(time, sizeof time, "%.2f ms", tile.milliseconds);
     std::string html = failed ? "<figure class=\"failed\">" : "<figure>";
@@ -100,7 +100,7 @@ std::string tile_element(const GalleryTile& tile) {
     html += "<div>" + escape(tile.size) + " &middot; " + escape(tile.kind) + "</div>";
     html += "<div><span class=\"status " + std::string(failed ? "bad" : "ok") + "\">" + escape(tile.status) +
             "</span> &middot; " + time + "</div>";
-    if (failed && tile.message != tile.status) html += "<div class=\"message\">" + escape(tile.message) + "</div>";
+    if (!tile.message.empty()) html += "<div class=\"message\">" + escape(tile.message) + "</div>";
     html += "</figcaption></figure>\n";
     return html;
 }
@@ -110,7 +110,7 @@ std::string tile_element(const GalleryTile& tile) {
 bool write_gallery_page(const std::string& page_path, const std::string& module_path,
                         const std::vector<GalleryTile>& tiles, std::string& error) {
     const size_t failed = size_t(std::count_if(tiles.begin(), tiles.end(), [](const GalleryTile& t) {
-        return !t.message.empty();
+        return t.failed;
     }));
     std::string html = PAGE_HEAD;
     html += "<h1>DDS gallery</h1>\n<p>" + std::to_string(tiles.size()) + " files: " +

@@ -12,7 +12,8 @@ struct GalleryTile {
     std::string size;    // "95 x 64", or "-"
     std::string kind;
     std::string status;
-    std::string message;  // why it failed; empty when it did not
+    bool failed = false;
+    std::string message;  // why it failed, when the status and layout do not say
     std::string image;    // relative to the page; empty when nothing to show
     uint32_t width = 0, height = 0;
     double milliseconds = 0;
