@@ -136,7 +136,7 @@ else
 fi
 # The check must notice an image that does not decode.
 cp -r "$gallery" "$work/broken"
-broken=$(find "$work/broken/images" -name '*.png' | head -n 1)
+broken=$(find "$work/broken/images" -name '*.png' -print -quit)
 printf 'not a picture' >"$broken"
 read -r loaded total <<<"$(page_check "$work/broken/index.html")" || true
 [[ ${loaded:-} == $((shown - 1)) ]] || fail "a broken image was not noticed (${loaded:-none} of ${total:-none})"
