@@ -111,7 +111,9 @@ bool read_png(const std::string& path, Picture& picture, bool keep_palette, std:
         error = "out of memory";
         return false;
     }
-    std::vector<uint8_t> row;
+    // Everything with a destructor lives out here: the jump skips the body's frame.
+    std::vector<uint8_t> image_bytes;
+    std::vector<png_bytep> rows;
     const bool ok = run_guarded(png, [&] {
         png_init_io(png, file.get());
         png_read_info(png, info);
@@ -136,13 +138,13 @@ bool read_png(const std::string& path, Picture& picture, bool keep_palette, std:
         picture.height = png_get_image_height(png, info);
         picture.channels = png_get_channels(png, info);
         picture.depth = png_get_bit_depth(png, info) == 16 ? 16 : 8;
-        row.resize(png_get_rowbytes(png, info));
         picture.samples.resize(picture.sample_count());
         // Interlaced images need every pass over every row, so read them whole.
+        const size_t row_bytes = png_get_rowbytes(png, info);
         const size_t per_row = size_t(picture.width) * picture.channels;
-        std::vector<uint8_t> all(row.size() * picture.height);
-        std::vector<png_bytep> rows(picture.height);
-        for (uint32_t y = 0; y < picture.height; ++y) rows[y] = all.data() + y * row.size();
+        image_bytes.resize(row_bytes * picture.height);
+        rows.resize(picture.height);
+        for (uint32_t y = 0; y < picture.height; ++y) rows[y] = image_bytes.data() + y * row_bytes;
         png_read_image(png, rows.data());
         for (uint32_t y = 0; y < picture.height; ++y) {
             const uint8_t* bytes = rows[y];
