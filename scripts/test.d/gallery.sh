@@ -12,7 +12,7 @@ samples=$build/samples
 ddshost=$build/ddshost
 
 cmake --preset native >/dev/null
-cmake --build --preset native -j "${QV_DDS_JOBS:-4}" --target QV_DDS ddshost qv_dds_samples >/dev/null
+cmake --build --preset native -j "${QV_DDS_JOBS:-4}" --target QV_DDS ddshost qv_dds_samples
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
