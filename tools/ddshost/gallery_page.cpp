@@ -105,28 +105,37 @@ std::string tile_element(const GalleryTile& tile) {
     return html;
 }
 
+std::string count_text(size_t files, size_t failed) {
+    return std::to_string(files) + (files == 1 ? " file: " : " files: ") + std::to_string(files - failed) +
+           " loaded, " + std::to_string(failed) + " failed";
+}
+
+std::string folder_of(const GalleryTile& tile) {
+    const std::string folder = std::filesystem::path(tile.path).parent_path().string();
+    return folder.empty() ? "." : folder;
+}
+
 }  // namespace
 
 bool write_gallery_page(const std::string& page_path, const std::string& module_path,
                         const std::vector<GalleryTile>& tiles, std::string& error) {
-    const size_t failed = size_t(std::count_if(tiles.begin(), tiles.end(), [](const GalleryTile& t) {
-        return t.failed;
-    }));
+    auto failures = [](auto first, auto last) {
+        return size_t(std::count_if(first, last, [](const GalleryTile& t) { return t.failed; }));
+    };
     std::string html = PAGE_HEAD;
-    html += "<h1>DDS gallery</h1>\n<p>" + std::to_string(tiles.size()) + " files: " +
-            std::to_string(tiles.size() - failed) + " loaded, " + std::to_string(failed) +
-            " failed. Decoded by " + escape(module_path) + ".</p>\n";
-    std::string group = "\x01";  // matches no folder
-    for (const GalleryTile& tile : tiles) {
-        const std::string folder = std::filesystem::path(tile.path).parent_path().string();
-        if (folder != group) {
-            if (group != "\x01") html += "</div>\n";
-            html += "<h2>" + escape(folder.empty() ? "." : folder) + "</h2>\n<div class=\"tiles\">\n";
-            group = folder;
-        }
-        html += tile_element(tile);
+    html += "<h1>DDS gallery</h1>\n<p>" + count_text(tiles.size(), failures(tiles.begin(), tiles.end())) +
+            ". Decoded by " + escape(module_path) + ".</p>\n";
+    // One section per run of tiles from the same folder.
+    for (auto first = tiles.begin(); first != tiles.end();) {
+        const std::string folder = folder_of(*first);
+        const auto last =
+            std::find_if(first, tiles.end(), [&](const GalleryTile& t) { return folder_of(t) != folder; });
+        html += "<h2>" + escape(folder) + " <small>(" + count_text(size_t(last - first), failures(first, last)) +
+                ")</small></h2>\n<div class=\"tiles\">\n";
+        for (auto tile = first; tile != last; ++tile) html += tile_element(*tile);
+        html += "</div>\n";
+        first = last;
     }
-    if (!tiles.empty()) html += "</div>\n";
     html += PAGE_TAIL;
     std::ofstream file(page_path, std::ios::binary);
     file << html;
