@@ -7,6 +7,7 @@
 // the module's layout table, so the samples check that table too.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
