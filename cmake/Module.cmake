@@ -20,12 +20,21 @@ set(QV_DDS_SOURCES
 )
 list(TRANSFORM QV_DDS_SOURCES PREPEND "${PROJECT_SOURCE_DIR}/")
 
-# qv_dds_add_module(TARGET [DEFINITIONS defs...])
-# Builds the module from the sources above. Extra definitions make test-only
-# variants (such as fault injection) without touching the release module.
+# qv_dds_add_module(TARGET [DEFINITIONS defs...] [SOURCES files...]
+#                   [EXPORTS_DEF file.def] [EXPORTS_MAP file.map])
+# Builds the module from the sources above. Extra definitions and sources make
+# test-only variants (such as fault injection) without touching the release
+# module; such a variant names its own export list, so only it exports more
+# than _mod_descrip.
 function(qv_dds_add_module target)
-    cmake_parse_arguments(ARG "" "" "DEFINITIONS" ${ARGN})
-    add_library(${target} MODULE ${QV_DDS_SOURCES})
+    cmake_parse_arguments(ARG "" "EXPORTS_DEF;EXPORTS_MAP" "DEFINITIONS;SOURCES" ${ARGN})
+    if(NOT ARG_EXPORTS_DEF)
+        set(ARG_EXPORTS_DEF "${PROJECT_SOURCE_DIR}/plugin/QV_DDS.def")
+    endif()
+    if(NOT ARG_EXPORTS_MAP)
+        set(ARG_EXPORTS_MAP "${PROJECT_SOURCE_DIR}/plugin/exports.map")
+    endif()
+    add_library(${target} MODULE ${QV_DDS_SOURCES} ${ARG_SOURCES})
     target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}")
     target_compile_definitions(${target} PRIVATE ${ARG_DEFINITIONS})
     target_link_libraries(${target} PRIVATE qv_warnings qv_sanitizers)
@@ -38,10 +47,14 @@ function(qv_dds_add_module target)
                        "${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.rc" @ONLY)
         target_sources(${target} PRIVATE
             "${PROJECT_SOURCE_DIR}/plugin/dll_main.cpp"
-            "${PROJECT_SOURCE_DIR}/plugin/QV_DDS.def"
+            "${ARG_EXPORTS_DEF}"
             "${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.rc")
     else()
-        target_link_options(${target} PRIVATE
-            "-Wl,--version-script=${PROJECT_SOURCE_DIR}/plugin/exports.map" -Wl,--no-undefined)
+        target_link_options(${target} PRIVATE "-Wl,--version-script=${ARG_EXPORTS_MAP}")
+        # Clang leaves the sanitizer runtimes to the executable that loads the
+        # module, so a sanitized clang module has undefined runtime symbols.
+        if(NOT (QV_DDS_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang"))
+            target_link_options(${target} PRIVATE -Wl,--no-undefined)
+        endif()
     endif()
 endfunction()

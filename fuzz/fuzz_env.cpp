@@ -1,0 +1,54 @@
+#include "fuzz/fuzz_env.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#if defined(_WIN32)
+#include <process.h>
+#define current_process_id _getpid
+#else
+#include <unistd.h>
+#define current_process_id getpid
+#endif
+
+const ModuleLibrary& fuzz_module() {
+    static ModuleLibrary* module = [] {
+        auto* library = new ModuleLibrary;
+        const char* path = std::getenv("QV_DDS_MODULE");
+        std::string error;
+        if (!library->open(path ? path : QV_DDS_MODULE_PATH, error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            std::abort();
+        }
+        return library;
+    }();
+    return *module;
+}
+
+std::string fuzz_scratch_path(const char* name) {
+    std::error_code ignored;
+    std::filesystem::path dir = "/dev/shm";
+    if (!std::filesystem::is_directory(dir, ignored)) dir = std::filesystem::temp_directory_path();
+    return (dir / ("qv_dds_fuzz_" + std::to_string(current_process_id()) + "_" + name)).string();
+}
+
+void write_whole_file(const std::string& path, const uint8_t* data, size_t size) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr || (size != 0 && std::fwrite(data, 1, size, file) != size) || std::fclose(file) != 0)
+        fuzz_violation("cannot write the scratch file " + path);
+}
+
+std::string read_whole_file(const std::string& path, bool& exists) {
+    std::ifstream in(path, std::ios::binary);
+    exists = bool(in);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void fuzz_violation(const std::string& what) {
+    std::fprintf(stderr, "\n*** contract violation: %s\n", what.c_str());
+    std::fflush(stderr);
+    std::abort();
+}

@@ -1,0 +1,327 @@
+// Fuzz target: the saver driven by a host that makes arbitrary sequences of
+// sink calls (sizes, rows at any index, palette entries at any index, finish,
+// attributes), decoded from the input. A model of the row writer predicts
+// every result and the exact bytes of the file, which is then compared.
+//
+// Where the rules leave the reaction to a bad call open (a negative row, a
+// palette index past 255, a size change after the first row, a row too large
+// to hold), the model accepts a refusal that latches the failure or one that
+// does not, and learns which from the next result; a call that may have
+// changed the file in a way it cannot predict ends the exact comparison.
+#include <csignal>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#if !defined(_WIN32)
+#include <sys/resource.h>
+#endif
+
+#include "fuzz/fuzz_env.h"
+#include "plugin/module_descriptor.h"
+#include "tools/host/host_jobs.h"
+
+namespace {
+
+// Files may not grow past this (a full disk, as the saver sees it); the model
+// stays exact up to the smaller budget below.
+constexpr uint64_t FILE_SIZE_LIMIT = uint64_t(2) << 20;
+constexpr uint64_t EXACT_MODEL_BUDGET = uint64_t(1) << 20;
+constexpr uint64_t MAX_HOST_ROW_BYTES = uint64_t(1) << 16;
+
+constexpr uint32_t FILE_BYTES_PER_PIXEL[IMAGE_KIND_COUNT] = {3, 1, 1, 4, 16, 4, 16};
+
+// Reads the input as a stream of values; zeros once it runs out.
+struct InputReader {
+    const uint8_t* data;
+    size_t size, at = 0;
+    bool empty() const { return at >= size; }
+    uint8_t u8() { return at < size ? data[at++] : 0; }
+    uint32_t u32() {
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v |= uint32_t(u8()) << (8 * i);
+        return v;
+    }
+};
+
+uint32_t decode_side(InputReader& in) {
+    static constexpr uint32_t SPECIAL[] = {0, 1, 4096, 65535, 1u << 20, 1u << 28, 0x40000000, 0x55555556,
+                                           0x7fffffff, 0x80000000, 0xffffffff, 0x10000000, 0x15555556};
+    const uint8_t b = in.u8();
+    if (b < 240) return b % 33;
+    if (b == 255) return in.u32();
+    return SPECIAL[(b - 240) % std::size(SPECIAL)];
+}
+
+int32_t decode_row(InputReader& in) {
+    static constexpr int32_t SPECIAL[] = {-1, INT32_MIN, INT32_MAX, 1 << 20, 1 << 24, -2, 100000, 65535};
+    const uint8_t b = in.u8();
+    if (b < 224) return b % 24;
+    if (b == 255) return int32_t(in.u32());
+    return SPECIAL[(b - 224) % std::size(SPECIAL)];
+}
+
+void put_u32(std::string& s, size_t offset, uint32_t v) {
+    for (int i = 0; i < 4; ++i) s[offset + size_t(i)] = char(uint8_t(v >> (8 * i)));
+}
+
+// The header a save of `kind` must start with, from the per-kind table.
+std::string expected_header(int32_t kind, uint32_t width, uint32_t height) {
+    struct PixelFormat {
+        uint32_t flags, fourcc, bits, r, g, b, a;
+    };
+    static constexpr PixelFormat FORMATS[IMAGE_KIND_COUNT] = {
+        {0x40, 0, 24, 0x00ff0000, 0x0000ff00, 0x000000ff, 0},
+        {0x02, 0, 8, 0, 0, 0, 0x000000ff},
+        {0x20, 0, 8, 0, 0, 0, 0},
+        {0x04, 114, 0, 0, 0, 0, 0},
+        {0x04, 116, 0, 0, 0, 0, 0},
+        {0x41, 0, 32, 0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000},
+        {0x04, 116, 0, 0, 0, 0, 0},
+    };
+    std::string h(128, '\0');
+    const PixelFormat& f = FORMATS[kind];
+    put_u32(h, 0, 0x20534444);
+    put_u32(h, 4, 124);
+    put_u32(h, 8, kind == KIND_INDEXED8 ? 0x81007 : 0x1007);
+    put_u32(h, 12, height);
+    put_u32(h, 16, width);
+    put_u32(h, 20, kind == KIND_INDEXED8 ? 1024 : 0);
+    put_u32(h, 76, 32);
+    put_u32(h, 80, f.flags);
+    put_u32(h, 84, f.fourcc);
+    put_u32(h, 88, f.bits);
+    put_u32(h, 92, f.r);
+    put_u32(h, 96, f.g);
+    put_u32(h, 100, f.b);
+    put_u32(h, 104, f.a);
+    put_u32(h, 108, kind == KIND_MONO8 || kind == KIND_RGBA8 ? 0x1002 : 0x1000);
+    return h;
+}
+
+// A host row as the file must hold it.
+std::string file_row(int32_t kind, const std::vector<uint8_t>& host, uint32_t width) {
+    std::string out;
+    const uint8_t* p = host.data();
+    switch (kind) {
+    case KIND_RGB8:
+        for (uint32_t x = 0; x < width; ++x, p += 3) out += {char(p[2]), char(p[1]), char(p[0])};
+        return out;
+    case KIND_RGBA8:
+        for (uint32_t x = 0; x < width; ++x, p += 4) out += {char(p[2]), char(p[1]), char(p[0]), char(p[3])};
+        return out;
+    case KIND_RGB_F32:
+        for (uint32_t x = 0; x < width; ++x, p += 12) {
+            out.append(reinterpret_cast<const char*>(p), 12);
+            out += {'\0', '\0', char(0x80), char(0x3f)};  // 1.0f, little-endian
+        }
+        return out;
+    default: return std::string(reinterpret_cast<const char*>(p), host.size());
+    }
+}
+
+struct WriterModel {
+    int32_t kind;
+    bool failed = false;
+    bool may_have_latched = false;  // a refusal that might or might not have latched
+    bool exact = true;              // false once the file can no longer be predicted
+    bool header_written = false;
+    uint32_t width = 0, height = 0;
+    std::string palette;
+    std::string header_and_palette;
+    std::vector<std::string> rows;  // data rows in the file, fillers included
+
+    explicit WriterModel(int32_t k) : kind(k), palette(1024, '\0') {
+        if (kind == KIND_INDEXED8)
+            for (size_t i = 3; i < 1024; i += 4) palette[i] = char(255);
+    }
+    uint64_t row_size() const { return uint64_t(width) * FILE_BYTES_PER_PIXEL[kind]; }
+    uint64_t data_start() const { return kind == KIND_INDEXED8 ? 1152 : 128; }
+
+    // A result that reveals the status: 0 or 99.
+    void observe(int32_t result, const char* call) {
+        if (result == (failed ? STATUS_FAILED : STATUS_OK)) {
+            if (!failed) may_have_latched = false;
+            return;
+        }
+        if (result == STATUS_FAILED && (may_have_latched || !exact)) {
+            failed = true;
+            return;
+        }
+        fuzz_violation(std::string(call) + " returned " + std::to_string(result) + ", expected " +
+                       std::to_string(failed ? STATUS_FAILED : STATUS_OK));
+    }
+};
+
+struct SaveRun {
+    InputReader in;
+    WriterModel model;
+    int32_t next_row = 0;
+    uint32_t host_width = 0;  // the width the host last announced: its rows are this wide
+    std::vector<uint8_t> host_row = {};
+
+    void set_size(ImageSink& sink) {
+        const uint32_t w = decode_side(in), h = decode_side(in);
+        sink_set_size(sink, w, h);
+        host_width = w;
+        if (model.failed) return;
+        if (model.header_written) {
+            // Ignored or failing: both allowed; the file then holds the first size.
+            model.may_have_latched = true;
+            model.exact = false;
+            return;
+        }
+        model.width = w;
+        model.height = h;
+        if (model.row_size() > (uint64_t(1) << 26)) model.may_have_latched = true;  // too large to hold, perhaps
+    }
+
+    void put_row(ImageSink& sink, int32_t row) {
+        const uint64_t host_bytes = uint64_t(host_width) * kind_bytes_per_pixel[model.kind];
+        if (host_bytes > MAX_HOST_ROW_BYTES) return;  // this host keeps no row that large
+        host_row.resize(size_t(host_bytes));
+        for (uint8_t& b : host_row) b = in.u8();
+        const int32_t result = sink_put_row(sink, row, host_row.data());
+        if (model.failed) return model.observe(result, "put_row after a failure");
+        if (model.width == 0) {
+            if (result != STATUS_FAILED && !(model.may_have_latched && result != 0))
+                fuzz_violation("put_row without a width returned " + std::to_string(result));
+            model.failed = true;
+            return;
+        }
+        if (row < 0) {
+            if (result == STATUS_OK) fuzz_violation("negative row " + std::to_string(row) + " accepted");
+            model.may_have_latched = true;
+            if (!model.header_written) model.exact = false;  // the header may or may not be out
+            return;
+        }
+        const uint64_t end_rows = std::max<uint64_t>(model.rows.size(), uint64_t(row) + 1);
+        if (!model.exact || model.data_start() + end_rows * model.row_size() > EXACT_MODEL_BUDGET) {
+            // Past the budget the disk fills up; any result that latches is fine.
+            model.exact = false;
+            if (result != STATUS_OK && result != STATUS_FAILED) fuzz_violation("put_row returned " + std::to_string(result));
+            if (result == STATUS_FAILED) model.failed = true;
+            return;
+        }
+        model.observe(result, "put_row");
+        if (model.failed) return;
+        if (!model.header_written) {
+            model.header_written = true;
+            model.header_and_palette = expected_header(model.kind, model.width, model.height);
+            if (model.kind == KIND_INDEXED8) model.header_and_palette += model.palette;
+        }
+        const std::string data = file_row(model.kind, host_row, model.width);
+        while (model.rows.size() < size_t(row)) model.rows.push_back(data);
+        if (model.rows.size() == size_t(row)) model.rows.push_back(data);
+        else model.rows[size_t(row)] = data;
+        next_row = row + 1;
+    }
+
+    void set_palette_entry(ImageSink& sink) {
+        const uint8_t b = in.u8();
+        const uint32_t index = b < 250 ? in.u8() : (b == 250 ? 256 : b == 251 ? 0xffffffff : in.u32());
+        uint8_t entry[4];
+        for (uint8_t& e : entry) e = in.u8();
+        sink_set_palette_entry(sink, index, entry);
+        if (model.failed) return;
+        if (index > 255) {
+            model.may_have_latched = true;
+            return;
+        }
+        if (!model.header_written) std::memcpy(&model.palette[size_t(index) * 4], entry, 3);
+    }
+
+    void finish(ImageSink& sink) {
+        const uint8_t b = in.u8();
+        const int32_t value = b < 192 ? 0 : b < 254 ? 1 : int32_t(in.u32());
+        const int32_t result = sink_finish(sink, value);
+        if (value != 0) {
+            if (result != STATUS_FAILED) fuzz_violation("finish(" + std::to_string(value) + ") returned " + std::to_string(result));
+            model.failed = true;
+            model.may_have_latched = false;
+            return;
+        }
+        model.observe(result, "finish(0)");
+    }
+
+    void script(ImageSink& sink) {
+        if (sink.kind != model.kind) fuzz_violation("the lent sink has kind " + std::to_string(sink.kind));
+        for (int calls = 0; calls < 512 && !in.empty(); ++calls) {
+            const uint8_t op = in.u8() % 16;
+            if (op < 2) set_size(sink);
+            else if (op < 10) put_row(sink, decode_row(in));
+            else if (op < 12) set_palette_entry(sink);
+            else if (op == 12) finish(sink);
+            else if (op == 13) sink.set_attribute(sink.user_data, int32_t(in.u32()), uintptr_t(in.u32()), 0.5);
+            else put_row(sink, next_row);
+        }
+    }
+};
+
+std::string output_path;
+
+void check_file(const WriterModel& model, int32_t status) {
+    if (model.exact && !model.may_have_latched && status != (model.failed ? STATUS_FAILED : STATUS_OK))
+        fuzz_violation("job status " + std::to_string(status));
+    if (status != STATUS_OK && status != STATUS_FAILED) fuzz_violation("job status " + std::to_string(status));
+    if (model.failed && status != STATUS_FAILED) fuzz_violation("a failed save reported " + std::to_string(status));
+    bool exists = false;
+    const std::string file = read_whole_file(output_path, exists);
+    if (!exists) fuzz_violation("no file written");
+    if (file.size() > FILE_SIZE_LIMIT) fuzz_violation("file larger than the disk allows");
+    if (!model.exact) {
+        // Whatever happened, the file starts with a proper header for its kind.
+        if (file.size() >= 128 && file.compare(0, 4, "DDS ") != 0) fuzz_violation("file without magic");
+        return;
+    }
+    std::string expected;
+    if (model.header_written) {
+        expected = model.header_and_palette;
+        for (const std::string& row : model.rows) expected += row;
+    }
+    if (file != expected)
+        fuzz_violation("file of " + std::to_string(file.size()) + " bytes, the model has " +
+                       std::to_string(expected.size()));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz_module();
+    output_path = fuzz_scratch_path("save.dds");
+#if !defined(_WIN32)
+    // A full disk: writes past the limit fail instead of filling the machine.
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit;
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = FILE_SIZE_LIMIT;
+    setrlimit(RLIMIT_FSIZE, &limit);
+#endif
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    InputReader in{data, size};
+    const uint8_t k = in.u8();
+    const int32_t kind = k < 250 ? k % 7 : k == 250 ? 7 : k == 251 ? -1 : k == 252 ? INT32_MIN : int32_t(k);
+    const int32_t command = (in.u8() & 1) ? CMD_RUN_TEXT : CMD_RUN;
+    std::remove(output_path.c_str());
+
+    if (!is_image_kind(kind)) {
+        const SaveRecord r = save_with(fuzz_module(), output_path, kind, {}, SaveOptions{command});
+        bool exists = false;
+        read_whole_file(output_path, exists);
+        if (r.entry_result != 0 || r.status != STATUS_FAILED || r.export_calls != 0 || exists)
+            fuzz_violation("kind " + std::to_string(kind) + " was not refused before any file");
+        return 0;
+    }
+    SaveRun run{in, WriterModel(kind), 0, 0};
+    const SaveRecord r = save_with(
+        fuzz_module(), output_path, kind, [&](ImageSink& sink) { run.script(sink); }, SaveOptions{command});
+    if (r.entry_result != 0 || r.export_calls != 1 || r.third_argument != 0)
+        fuzz_violation("saver entry: result " + std::to_string(r.entry_result) + ", export calls " +
+                       std::to_string(r.export_calls));
+    check_file(run.model, r.status);
+    return 0;
+}
