@@ -33,6 +33,10 @@ ModuleLibrary::~ModuleLibrary() {
     if (handle_ != nullptr) close_library(handle_);
 }
 
+void* ModuleLibrary::symbol(const char* name) const {
+    return handle_ != nullptr ? find_symbol(handle_, name) : nullptr;
+}
+
 bool ModuleLibrary::open(const std::string& path, std::string& error) {
     handle_ = open_library(path);
     if (handle_ == nullptr) {

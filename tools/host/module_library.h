@@ -20,6 +20,8 @@ public:
     const ModuleDescriptor* descriptor() const { return descriptor_; }
     ModuleEntryFunction loader() const { return loader_; }
     ModuleEntryFunction saver() const { return saver_; }
+    // Another exported symbol, for test variants of the module; null when absent.
+    void* symbol(const char* name) const;
 
 private:
     void* handle_ = nullptr;
