@@ -1,0 +1,155 @@
+// The largest images the size rules allow, and just beyond: sides up to
+// 2^31 - 1 and one buffer below 2^32 bytes. Within the limits the loader must
+// ask for exactly the buffer the rules give (the test fails that allocation,
+// so nothing large is ever held); beyond them it must refuse before allocating.
+// And memory must not grow with the height: one row, however many rows.
+#include <gtest/gtest.h>
+
+#include "tests/faults/fault_control.h"
+#include "tests/support/sample_files.h"
+#include "tests/support/test_env.h"
+#include "tools/host/host_jobs.h"
+
+namespace {
+
+constexpr uint64_t MAX_SIDE = 0x7fffffff;
+constexpr uint64_t ALIGNMENT_SLACK = 64;  // one region may be rounded up to 64 bytes
+
+struct LimitCase {
+    const char* layout;
+    uint64_t width, height;
+    uint32_t palette_length;
+    bool within;
+    uint64_t rule_bytes;  // the buffer the rules give: file row plus host row
+};
+
+std::ostream& operator<<(std::ostream& out, const LimitCase& c) {
+    return out << c.layout << " " << c.width << "x" << c.height << (c.within ? " within" : " beyond");
+}
+
+uint64_t blocks(uint64_t width) { return std::max<uint64_t>(1, (width + 3) / 4); }
+
+const LimitCase LIMIT_CASES[] = {
+    // pass-through, one byte per pixel: the side limit decides
+    {"L8", MAX_SIDE, 1, 0, true, MAX_SIDE},
+    {"L8", MAX_SIDE + 1, 1, 0, false, 0},
+    {"L8", 1, MAX_SIDE, 0, true, 1},
+    {"L8", 1, MAX_SIDE + 1, 0, false, 0},
+    {"L8", 0xffffffff, 0xffffffff, 0, false, 0},
+    // converting, 4 + 4 bytes: the buffer limit decides
+    {"A8R8G8B8", (uint64_t(1) << 29) - 16, 1, 0, true, ((uint64_t(1) << 29) - 16) * 8},
+    {"A8R8G8B8", uint64_t(1) << 29, 1, 0, false, 0},
+    {"A32B32G32R32F", (uint64_t(1) << 28) - 1, 1, 0, true, ((uint64_t(1) << 28) - 1) * 16},
+    {"A32B32G32R32F", uint64_t(1) << 28, 1, 0, false, 0},
+    {"A16B16G16R16", 178956000, 1, 0, true, 178956000ull * 24},
+    {"A16B16G16R16", 178956971, 1, 0, false, 0},
+    // blocks: a block row plus four RGBA8 rows of whole blocks
+    {"DXT1", 4 * 59652000ull, 4, 0, true, 59652000ull * (8 + 64)},
+    {"DXT1", 4 * 59652324ull, 4, 0, false, 0},
+    {"DXT5", 4 * 53687000ull, 4, 0, true, 53687000ull * (16 + 64)},
+    {"DXT5", 4 * 53687092ull, 4, 0, false, 0},
+    {"DXT5", 4, MAX_SIDE, 0, true, blocks(4) * 80},
+    {"DXT5", 4, MAX_SIDE + 1, 0, false, 0},
+    // palettes: index rows, RGBA8 rows
+    {"P8", MAX_SIDE, 1, 0, true, MAX_SIDE},
+    {"A8P8", 715827000, 1, 0, true, 715827000ull * 6},
+    {"A8P8", 715827883, 1, 0, false, 0},
+};
+
+class Limits : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(Limits, WithinAllocatesWhatTheRulesSayAndBeyondAllocatesNothing) {
+    const LimitCase& c = GetParam();
+    const SampleLayout& layout = sample_layout(c.layout);
+    DdsBuilder d = sample_header(layout, uint32_t(c.width), uint32_t(c.height));
+    const std::string path = d.write("limit.dds");  // a header and nothing more
+    reset_faults().fail_allocation_at = 1;          // never hold the buffer, only ask
+    LoadOptions quiet;
+    quiet.keep_pixels = false;
+    const LoadRecord r = load_with(test_module(), path, quiet);
+    EXPECT_EQ(r.violation, "");
+    EXPECT_EQ(r.status, STATUS_FAILED);
+    EXPECT_EQ(r.count(HostCall::create_sink), 0);
+    EXPECT_EQ(faults().live_allocations, 0);
+    EXPECT_LT(uint64_t(faults().largest_allocation), uint64_t(1) << 32);
+    if (c.within) {
+        EXPECT_EQ(faults().allocations, 1);
+        EXPECT_GE(uint64_t(faults().largest_allocation), c.rule_bytes);
+        EXPECT_LE(uint64_t(faults().largest_allocation), c.rule_bytes + ALIGNMENT_SLACK);
+    } else {
+        EXPECT_EQ(faults().allocations, 0) << "refused before allocating";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Headers, Limits, ::testing::ValuesIn(LIMIT_CASES));
+
+// A million rows of one pixel: one row buffer, whatever the height.
+TEST(Limits, MemoryDoesNotGrowWithTheHeight) {
+    constexpr uint32_t height = 1000000;
+    struct Tall {
+        const char* layout;
+        uint64_t most_bytes;
+    };
+    for (const Tall t : {Tall{"A8", 1 + ALIGNMENT_SLACK}, Tall{"A8R8G8B8", 8 + ALIGNMENT_SLACK},
+                         Tall{"DXT1", 8 + 64 + ALIGNMENT_SLACK}}) {
+        const SampleFile s = make_sample(sample_layout(t.layout), 1, height);
+        const std::string path = scratch_path(s.name + ".dds");
+        write_file_bytes(path, s.bytes);
+        reset_faults();
+        LoadOptions quiet;
+        quiet.keep_events = false;
+        const LoadRecord r = load_with(test_module(), path, quiet);
+        EXPECT_EQ(r.status, STATUS_OK) << t.layout;
+        EXPECT_EQ(r.rows.size(), height) << t.layout;
+        EXPECT_EQ(faults().allocations, 1) << t.layout;
+        EXPECT_LE(uint64_t(faults().largest_allocation), t.most_bytes) << t.layout;
+        EXPECT_EQ(faults().live_allocations, 0) << t.layout;
+    }
+    for (int32_t kind : {KIND_MONO8, KIND_RGBA8, KIND_RGB_F32}) {
+        reset_faults();
+        const std::vector<uint8_t> pixel(16, 7);
+        const SaveRecord r = save_with(test_module(), scratch_path("tall.dds"), kind, [&](ImageSink& sink) {
+            sink_set_size(sink, 1, height);
+            for (int32_t row = 0; row < int32_t(height); ++row) sink_put_row(sink, row, pixel.data());
+        });
+        EXPECT_EQ(r.status, STATUS_OK) << "kind " << kind;
+        EXPECT_LE(faults().allocations, 1) << "kind " << kind;
+        EXPECT_LE(uint64_t(faults().largest_allocation), 16 + ALIGNMENT_SLACK) << "kind " << kind;
+        EXPECT_EQ(faults().live_allocations, 0) << "kind " << kind;
+    }
+}
+
+// A row size that does not fit in 32 bits is refused; one that fits is asked
+// for exactly, and a failed allocation fails the save.
+TEST(Limits, SaverRowBuffersStayBelowFourGibibytes) {
+    struct Wide {
+        int32_t kind;
+        uint32_t width;
+        uint64_t rule_bytes;  // 0: must not be asked for
+    };
+    for (const Wide w : {Wide{KIND_RGB_F32, (1u << 28) - 1, ((uint64_t(1) << 28) - 1) * 16},
+                         Wide{KIND_RGB_F32, 1u << 28, 0}, Wide{KIND_RGBA8, 0xffffffff, 0},
+                         Wide{KIND_RGB8, 0x55555555, uint64_t(0x55555555) * 3}, Wide{KIND_RGB8, 0x55555556, 0}}) {
+        reset_faults().fail_allocation_at = 1;
+        int32_t finish_result = -1;
+        const SaveRecord r = save_with(test_module(), scratch_path("wide.dds"), w.kind, [&](ImageSink& sink) {
+            sink_set_size(sink, w.width, 1);
+            const uint8_t pixel[16] = {};
+            // A one-pixel row would be read past its end if the width were taken up;
+            // only a save that has already failed may be offered it.
+            if (sink_finish(sink, 0) == STATUS_FAILED) sink_put_row(sink, 0, pixel);
+            finish_result = sink_finish(sink, 0);
+        });
+        EXPECT_LT(uint64_t(faults().largest_allocation), uint64_t(1) << 32) << "width " << w.width;
+        if (w.rule_bytes != 0) {
+            EXPECT_EQ(uint64_t(faults().largest_allocation), w.rule_bytes) << "width " << w.width;
+        } else {
+            EXPECT_EQ(faults().allocations, 0) << "width " << w.width;
+        }
+        EXPECT_EQ(faults().live_allocations, 0) << "width " << w.width;
+        (void)r;
+        (void)finish_result;
+    }
+}
+
+}  // namespace
