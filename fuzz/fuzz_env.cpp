@@ -14,6 +14,11 @@
 #define current_process_id getpid
 #endif
 
+// Defaults for AddressSanitizer (the environment's ASAN_OPTIONS still win).
+extern "C" const char* __asan_default_options() {
+    return "allocator_may_return_null=1:max_allocation_size_mb=256:detect_leaks=1";
+}
+
 const ModuleLibrary& fuzz_module() {
     static ModuleLibrary* module = [] {
         auto* library = new ModuleLibrary;

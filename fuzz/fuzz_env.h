@@ -12,6 +12,11 @@
 // The built module (QV_DDS_MODULE overrides the path); aborts when it does not load.
 const ModuleLibrary& fuzz_module();
 
+// The largest allocation the sanitizer grants; larger ones fail as on a
+// machine without that much memory, so the module's refusal path is fuzzed
+// too and the fuzzer's memory stays bounded.
+inline constexpr uint64_t FUZZ_ALLOCATION_LIMIT = uint64_t(256) << 20;
+
 // One file path per process and purpose, on a memory file system when there is one.
 std::string fuzz_scratch_path(const char* name);
 

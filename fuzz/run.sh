@@ -24,7 +24,7 @@ fi
 corpus=$build/corpus/$target artifacts=$build/artifacts/$target
 mkdir -p "$corpus" "$artifacts"
 dirs=("$corpus" "$build/seeds/$target" "fuzz/crashers/$target")
-peers=${QV_DDS_PEER_SAMPLES:-../shared/peer-samples}
+peers=${QV_DDS_PEER_SAMPLES:-$(sed -n 's/^QV_DDS_PEER_SAMPLES:PATH=//p' "$build/CMakeCache.txt")}
 if [[ $target == load && -d $peers ]]; then
     # Only the DDS files, and only those small enough to mutate usefully.
     links=$build/peer-links
@@ -40,5 +40,5 @@ parallel=()
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 exec "$build/fuzz/qv_dds_fuzz_$target" "${dirs[@]}" -max_total_time="$seconds" -max_len=131072 \
-    -timeout=20 -rss_limit_mb=3072 -malloc_limit_mb=4400 -print_final_stats=1 \
+    -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$artifacts/" "${parallel[@]}" "$@"

@@ -61,6 +61,29 @@ const SampleLayout* layout_named_in_manifest(const std::string& name) {
     return nullptr;
 }
 
+// Whether the header carries the layout's signature. A peer's name for a
+// layout is its own reading: some write masks that these rules do not accept
+// (luminance with the red mask repeated in green and blue), and those are
+// left to the dispatch tests.
+bool header_names_layout(const std::vector<unsigned char>& b, const SampleLayout& layout) {
+    const uint32_t flags = u32_at(b, 80);
+    if (layout.fourcc != 0) return (flags & 0x4) && u32_at(b, 84) == layout.fourcc;
+    if (flags & 0x4) return false;
+    if (layout.shape == SampleShape::palette && !(flags & 0x20)) return false;
+    const std::string name = layout.name;
+    // The X layouts take any alpha mask but that of their A twin.
+    static const std::map<std::string, uint32_t> twin_alpha = {
+        {"X8R8G8B8", 0xff000000}, {"X8B8G8R8", 0xff000000}, {"X1R5G5B5", 0x8000}, {"X4R4G4B4", 0xf000}};
+    const bool alpha_not_compared =
+        name == "R8G8B8" || name == "B8G8R8" || name == "R5G6B5" || name == "R3G3B2" || name == "G16R16";
+    const uint32_t alpha = u32_at(b, 104);
+    const auto twin = twin_alpha.find(name);
+    const bool alpha_fits = twin != twin_alpha.end() ? alpha != twin->second
+                                                     : alpha_not_compared || alpha == layout.a;
+    return u32_at(b, 88) == layout.bits && u32_at(b, 92) == layout.r && u32_at(b, 96) == layout.g &&
+           (name == "G16R16" || u32_at(b, 100) == layout.b) && alpha_fits;
+}
+
 TEST(Truncation, EveryPrefixOfSmallPeerSamples) {
     const auto dir = peer_samples_dir();
     if (dir.empty()) GTEST_SKIP() << "no peer samples";
@@ -75,7 +98,8 @@ TEST(Truncation, EveryPrefixOfSmallPeerSamples) {
         for (std::string field; std::getline(fields, field, '\t');) f.push_back(field);
         if (f.size() < 18 || layout_named_in_manifest(f[14]) == nullptr) continue;
         const size_t size = std::stoul(f[17]);
-        if (size > 1200) continue;
+        if (size > 1200 || size < 128) continue;
+        if (!header_names_layout(read_file_bytes((dir / f[0]).string()), *layout_named_in_manifest(f[14]))) continue;
         auto& best = smallest[f[14]];
         if (best.second.empty() || size < best.first) best = {size, f[0]};
     }

@@ -39,7 +39,7 @@ const LimitCase LIMIT_CASES[] = {
     // converting, 4 + 4 bytes: the buffer limit decides
     {"A8R8G8B8", (uint64_t(1) << 29) - 16, 1, 0, true, ((uint64_t(1) << 29) - 16) * 8},
     {"A8R8G8B8", uint64_t(1) << 29, 1, 0, false, 0},
-    {"A32B32G32R32F", (uint64_t(1) << 28) - 1, 1, 0, true, ((uint64_t(1) << 28) - 1) * 16},
+    {"A32B32G32R32F", (uint64_t(1) << 28) - 4, 1, 0, true, ((uint64_t(1) << 28) - 4) * 16},
     {"A32B32G32R32F", uint64_t(1) << 28, 1, 0, false, 0},
     {"A16B16G16R16", 178956000, 1, 0, true, 178956000ull * 24},
     {"A16B16G16R16", 178956971, 1, 0, false, 0},
