@@ -6,6 +6,7 @@
 // The whole input is the file. Host behaviour comes from its last three bytes
 // (which are also file bytes): command 2 or 3, no sink, a refused row, a finish
 // that returns another status. Real sample files therefore seed it unchanged.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>

@@ -8,8 +8,11 @@
 // to hold), the model accepts a refusal that latches the failure or one that
 // does not, and learns which from the next result; a call that may have
 // changed the file in a way it cannot predict ends the exact comparison.
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>

@@ -8,7 +8,7 @@
 
 namespace {
 
-fault_injection::Control control = {0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0};
+fault_injection::Control control = {0, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0};
 
 bool count_and_check(int64_t& count, int64_t plan) { return ++count == plan; }
 
@@ -27,6 +27,7 @@ void note_freed() { --control.live_allocations; }
 bool fail_open() { return count_and_check(control.opens, control.fail_open_at); }
 bool fail_write() { return count_and_check(control.writes, control.fail_write_at); }
 bool fail_seek() { return count_and_check(control.seeks, control.fail_seek_at); }
+bool fail_flush() { return count_and_check(control.flushes, control.fail_flush_at); }
 
 size_t limit_read(size_t bytes) {
     if (control.read_budget >= 0 && uint64_t(control.read_budget) < bytes) bytes = size_t(control.read_budget);

@@ -16,11 +16,13 @@ struct Control {
     int64_t fail_open_at;
     int64_t fail_write_at;
     int64_t fail_seek_at;
-    int64_t read_budget;  // bytes that reads may still deliver; negative: no limit
+    int64_t fail_flush_at;  // the flush when a stream is closed: a disk found full at the end
+    int64_t read_budget;    // bytes that reads may still deliver; negative: no limit
     int64_t allocations;  // asked for, failed ones included
     int64_t opens;
     int64_t writes;
     int64_t seeks;
+    int64_t flushes;
     int64_t bytes_read;
     int64_t largest_allocation;  // bytes, the largest asked for
     int64_t live_allocations;    // made and not yet freed
@@ -36,6 +38,7 @@ void note_freed();
 bool fail_open();
 bool fail_write();
 bool fail_seek();
+bool fail_flush();
 size_t limit_read(size_t bytes);
 #else
 constexpr bool fail_allocation(size_t) { return false; }
@@ -44,6 +47,7 @@ constexpr void note_freed() {}
 constexpr bool fail_open() { return false; }
 constexpr bool fail_write() { return false; }
 constexpr bool fail_seek() { return false; }
+constexpr bool fail_flush() { return false; }
 constexpr size_t limit_read(size_t bytes) { return bytes; }
 #endif
 

@@ -77,7 +77,7 @@ bool FileStream::seek(uint64_t offset) {
 
 bool FileStream::close() {
     if (file_ == nullptr) return false;
-    const bool flushed = std::fflush(file_) == 0;
+    const bool flushed = !fault_injection::fail_flush() && std::fflush(file_) == 0;
     const bool closed = std::fclose(file_) == 0;
     file_ = nullptr;
     buffer_.reset();

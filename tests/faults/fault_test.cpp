@@ -147,6 +147,16 @@ TEST_P(SaveFaults, EveryWriteSeekAndAllocationFailureLatches) {
                 allocations);
 }
 
+// The last rows may sit in the stream's buffer until the file is closed; a
+// disk found full then must not be reported as a complete file.
+TEST_P(SaveFaults, ADiskFoundFullWhenTheFileIsClosedFailsTheSave) {
+    reset_faults().fail_flush_at = 1;
+    const SaveRun run = run_save(SaveCase{GetParam()}, scratch_path("save.dds"));
+    EXPECT_EQ(faults().flushes, 1);
+    EXPECT_EQ(run.record.status, STATUS_FAILED);
+    EXPECT_EQ(faults().live_allocations, 0);
+}
+
 TEST_P(SaveFaults, AFailedOpenFailsWithoutCallingTheHost) {
     reset_faults().fail_open_at = 1;
     const SaveRun run = run_save(SaveCase{GetParam()}, scratch_path("save.dds"));
