@@ -162,6 +162,7 @@ struct SaveRun {
     WriterModel model;
     int32_t next_row = 0;
     uint32_t host_width = 0;  // the width the host last announced: its rows are this wide
+    bool size_set = false;
     std::vector<uint8_t> host_row = {};
 
     void set_size(ImageSink& sink) {
@@ -169,6 +170,7 @@ struct SaveRun {
         sink_set_size(sink, w, h);
         host_width = w;
         if (model.failed) return;
+        size_set = true;
         if (model.header_written) {
             // Ignored or failing: both allowed; the file then holds the first size.
             model.may_have_latched = true;
@@ -264,18 +266,21 @@ struct SaveRun {
 
 std::string output_path;
 
-void check_file(const WriterModel& model, int32_t status) {
-    if (model.exact && !model.may_have_latched && status != (model.failed ? STATUS_FAILED : STATUS_OK))
-        fuzz_violation("job status " + std::to_string(status));
+// The rules let a save with rows missing (or none at all) report success; a
+// saver may also refuse to call such a file complete, and may write the header
+// of an image without rows. Both readings are accepted, nothing else.
+void check_file(const WriterModel& model, bool size_set, int32_t status) {
     if (status != STATUS_OK && status != STATUS_FAILED) fuzz_violation("job status " + std::to_string(status));
     if (model.failed && status != STATUS_FAILED) fuzz_violation("a failed save reported " + std::to_string(status));
+    const bool complete = model.header_written && model.rows.size() >= model.height;
+    if (model.exact && !model.may_have_latched && complete && status != (model.failed ? STATUS_FAILED : STATUS_OK))
+        fuzz_violation("job status " + std::to_string(status) + " for a complete file");
     bool exists = false;
     const std::string file = read_whole_file(output_path, exists);
     if (!exists) fuzz_violation("no file written");
     if (file.size() > FILE_SIZE_LIMIT) fuzz_violation("file larger than the disk allows");
     if (!model.exact) {
-        // Whatever happened, the file starts with a proper header for its kind.
-        if (file.size() >= 128 && file.compare(0, 4, "DDS ") != 0) fuzz_violation("file without magic");
+        if (file.size() >= 4 && file.compare(0, 4, "DDS ") != 0) fuzz_violation("file without magic");
         return;
     }
     std::string expected;
@@ -283,9 +288,14 @@ void check_file(const WriterModel& model, int32_t status) {
         expected = model.header_and_palette;
         for (const std::string& row : model.rows) expected += row;
     }
-    if (file != expected)
-        fuzz_violation("file of " + std::to_string(file.size()) + " bytes, the model has " +
-                       std::to_string(expected.size()));
+    if (file == expected) return;
+    if (!model.header_written && size_set && !model.failed && model.height == 0) {
+        std::string header_only = expected_header(model.kind, model.width, model.height);
+        if (model.kind == KIND_INDEXED8) header_only += model.palette;
+        if (file == header_only) return;
+    }
+    fuzz_violation("file of " + std::to_string(file.size()) + " bytes, the model has " +
+                   std::to_string(expected.size()));
 }
 
 }  // namespace
@@ -319,12 +329,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             fuzz_violation("kind " + std::to_string(kind) + " was not refused before any file");
         return 0;
     }
-    SaveRun run{in, WriterModel(kind), 0, 0};
+    SaveRun run{in, WriterModel(kind), 0, 0, false};
     const SaveRecord r = save_with(
         fuzz_module(), output_path, kind, [&](ImageSink& sink) { run.script(sink); }, SaveOptions{command});
     if (r.entry_result != 0 || r.export_calls != 1 || r.third_argument != 0)
         fuzz_violation("saver entry: result " + std::to_string(r.entry_result) + ", export calls " +
                        std::to_string(r.export_calls));
-    check_file(run.model, r.status);
+    check_file(run.model, run.size_set, r.status);
     return 0;
 }

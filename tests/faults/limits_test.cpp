@@ -13,7 +13,9 @@
 namespace {
 
 constexpr uint64_t MAX_SIDE = 0x7fffffff;
-constexpr uint64_t ALIGNMENT_SLACK = 64;  // one region may be rounded up to 64 bytes
+// A converting reader may round its file row up and leave a gap of up to 4 KiB
+// before the host row (so the two do not alias in the cache); never more.
+constexpr uint64_t ALIGNMENT_SLACK = 4096 + 64;
 
 struct LimitCase {
     const char* layout;
@@ -37,11 +39,11 @@ const LimitCase LIMIT_CASES[] = {
     {"L8", 1, MAX_SIDE + 1, 0, false, 0},
     {"L8", 0xffffffff, 0xffffffff, 0, false, 0},
     // converting, 4 + 4 bytes: the buffer limit decides
-    {"A8R8G8B8", (uint64_t(1) << 29) - 16, 1, 0, true, ((uint64_t(1) << 29) - 16) * 8},
+    {"A8R8G8B8", (uint64_t(1) << 29) - 1024, 1, 0, true, ((uint64_t(1) << 29) - 1024) * 8},
     {"A8R8G8B8", uint64_t(1) << 29, 1, 0, false, 0},
     {"A32B32G32R32F", (uint64_t(1) << 28) - 4, 1, 0, true, ((uint64_t(1) << 28) - 4) * 16},
     {"A32B32G32R32F", uint64_t(1) << 28, 1, 0, false, 0},
-    {"A16B16G16R16", 178956000, 1, 0, true, 178956000ull * 24},
+    {"A16B16G16R16", 178956000, 1, 0, true, 178956000ull * 24},  // 2^32 - 23296
     {"A16B16G16R16", 178956971, 1, 0, false, 0},
     // blocks: a block row plus four RGBA8 rows of whole blocks
     {"DXT1", 4 * 59652000ull, 4, 0, true, 59652000ull * (8 + 64)},
