@@ -294,8 +294,10 @@ void check_file(const WriterModel& model, bool size_set, int32_t status) {
         if (model.kind == KIND_INDEXED8) header_only += model.palette;
         if (file == header_only) return;
     }
+    size_t first = 0;
+    while (first < file.size() && first < expected.size() && file[first] == expected[first]) ++first;
     fuzz_violation("file of " + std::to_string(file.size()) + " bytes, the model has " +
-                   std::to_string(expected.size()));
+                   std::to_string(expected.size()) + "; first difference at byte " + std::to_string(first));
 }
 
 }  // namespace
