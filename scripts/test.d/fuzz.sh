@@ -28,7 +28,7 @@ status=0
 for i in 0 1; do
     target=$([[ $i == 0 ]] && echo load || echo save)
     if wait "${pids[$i]}"; then
-        grep -E '^#[0-9]+ *DONE' build/fuzz/fuzz_$target.log | tail -1 | sed "s/^/$target: /"
+        { grep -E '^#[0-9]+[[:space:]]+DONE' build/fuzz/fuzz_$target.log || true; } | tail -1 | sed "s/^/$target: /"
     else
         tail -60 build/fuzz/fuzz_$target.log
         echo "FAIL: fuzzing $target found an input that breaks a rule (see build/fuzz/artifacts/$target/)"
