@@ -29,8 +29,8 @@ namespace {
 
 // Files may not grow past this (a full disk, as the saver sees it); the model
 // stays exact up to the smaller budget below.
-constexpr uint64_t FILE_SIZE_LIMIT = uint64_t(2) << 20;
-constexpr uint64_t EXACT_MODEL_BUDGET = uint64_t(1) << 20;
+constexpr uint64_t FILE_SIZE_LIMIT = uint64_t(64) << 10;
+constexpr uint64_t EXACT_MODEL_BUDGET = uint64_t(32) << 10;
 constexpr uint64_t MAX_HOST_ROW_BYTES = uint64_t(1) << 16;
 
 constexpr uint32_t FILE_BYTES_PER_PIXEL[IMAGE_KIND_COUNT] = {3, 1, 1, 4, 16, 4, 16};
