@@ -75,6 +75,9 @@ struct CheckingHost {
     bool refused = false;
     int32_t finish_argument = -1, finish_returned = -1;
     std::vector<uint8_t> row_copy;
+    // Set for layouts whose host rows are the file's rows, byte for byte.
+    const uint8_t* pass_through_rows = nullptr;
+    size_t pass_through_bytes = 0;
 
     void require_open(const char* call) const {
         if (creates == 0 || behaviour.give_no_sink) fuzz_violation(std::string(call) + " without a sink");
@@ -131,6 +134,12 @@ int32_t on_put_row(void* user_data, int32_t row, const void* pixels) {
     // The row must be readable in full: copying it lets AddressSanitizer see.
     h.row_copy.resize(size_t(h.row_bytes()));
     if (!h.row_copy.empty()) std::memcpy(h.row_copy.data(), pixels, h.row_copy.size());
+    if (h.pass_through_rows != nullptr) {
+        const uint64_t at = uint64_t(row) * h.row_copy.size();
+        if (at + h.row_copy.size() > h.pass_through_bytes ||
+            (!h.row_copy.empty() && std::memcmp(h.row_copy.data(), h.pass_through_rows + at, h.row_copy.size()) != 0))
+            fuzz_violation("row " + std::to_string(row) + " is not the file's bytes");
+    }
     ++h.rows;
     if (row >= h.behaviour.refuse_row) {
         h.refused = true;
@@ -227,6 +236,19 @@ Expectation expect(const uint8_t* data, size_t size) {
     return e;
 }
 
+bool passes_rows_through(const Expectation& e) {
+    switch (e.layout->layout) {
+    case PixelLayout::A8B8G8R8:
+    case PixelLayout::B8G8R8:
+    case PixelLayout::A8:
+    case PixelLayout::L8:
+    case PixelLayout::R32F:
+    case PixelLayout::A32B32G32R32F: return true;
+    case PixelLayout::P8: return e.kind == KIND_INDEXED8;
+    default: return false;
+    }
+}
+
 void check_outcome(const uint8_t* data, size_t size, const CheckingHost& h, int32_t status) {
     const Expectation e = expect(data, size);
     if (h.creates == 0 || h.behaviour.give_no_sink) {
@@ -282,6 +304,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     write_whole_file(input_path, data, size);
     CheckingHost host;
     host.behaviour = behaviour_from(data, size);
+    const Expectation e = expect(data, size);
+    if (e.layout != nullptr && e.data_start <= size && passes_rows_through(e)) {
+        host.pass_through_rows = data + e.data_start;
+        host.pass_through_bytes = size - size_t(e.data_start);
+    }
     LoadJob job{};
     job.user_data = &host;
     job.status = -777;
