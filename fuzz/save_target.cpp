@@ -1,7 +1,9 @@
 // Fuzz target: the saver driven by a host that makes arbitrary sequences of
 // sink calls (sizes, rows at any index, palette entries at any index, finish,
-// attributes), decoded from the input. A model of the row writer predicts
-// every result and the exact bytes of the file, which is then compared.
+// attributes), decoded from the input, onto a disk of a size the input also
+// chooses. A model of the row writer predicts every result and the exact bytes
+// of the file, which is then compared. The module is the fault-injection
+// variant: its write budget is the disk, so a full disk is exact, not a guess.
 //
 // Where the rules leave the reaction to a bad call open (a negative row, a
 // palette index past 255, a size change after the first row, a row too large
@@ -9,7 +11,6 @@
 // does not, and learns which from the next result; a call that may have
 // changed the file in a way it cannot predict ends the exact comparison.
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -17,20 +18,15 @@
 #include <string>
 #include <vector>
 
-#if !defined(_WIN32)
-#include <sys/resource.h>
-#endif
-
 #include "fuzz/fuzz_env.h"
+#include "platform/fault_injection.h"
 #include "plugin/module_descriptor.h"
 #include "tools/host/host_jobs.h"
 
 namespace {
 
-// Files may not grow past this (a full disk, as the saver sees it); the model
-// stays exact up to the smaller budget below.
-constexpr uint64_t FILE_SIZE_LIMIT = uint64_t(64) << 10;
-constexpr uint64_t EXACT_MODEL_BUDGET = uint64_t(32) << 10;
+// The largest disk: bytes that all writes of one save may take together.
+constexpr uint64_t DISK_BYTES = uint64_t(64) << 10;
 constexpr uint64_t MAX_HOST_ROW_BYTES = uint64_t(1) << 16;
 
 constexpr uint32_t FILE_BYTES_PER_PIXEL[IMAGE_KIND_COUNT] = {3, 1, 1, 4, 16, 4, 16};
@@ -132,15 +128,26 @@ struct WriterModel {
     bool header_written = false;
     uint32_t width = 0, height = 0;
     std::string palette;
-    std::string header_and_palette;
-    std::vector<std::string> rows;  // data rows in the file, fillers included
+    std::string file;            // the bytes the file must hold
+    uint64_t rows_in_file = 0;   // data rows in it, fillers included
+    uint64_t disk_left = 0;      // bytes the writes may still take
 
-    explicit WriterModel(int32_t k) : kind(k), palette(1024, '\0') {
+    explicit WriterModel(int32_t k, uint64_t disk) : kind(k), palette(1024, '\0'), disk_left(disk) {
         if (kind == KIND_INDEXED8)
             for (size_t i = 3; i < 1024; i += 4) palette[i] = char(255);
     }
     uint64_t row_size() const { return uint64_t(width) * FILE_BYTES_PER_PIXEL[kind]; }
     uint64_t data_start() const { return kind == KIND_INDEXED8 ? 1152 : 128; }
+
+    // One write call of the saver at `offset`: whole, or (disk full) nothing.
+    bool write(uint64_t offset, const std::string& bytes) {
+        if (bytes.size() > disk_left) return false;
+        disk_left -= bytes.size();
+        if (file.size() < offset + bytes.size()) file.resize(size_t(offset + bytes.size()));
+        file.replace(size_t(offset), bytes.size(), bytes);
+        return true;
+    }
+    bool write_row(uint64_t row, const std::string& data) { return write(data_start() + row * data.size(), data); }
 
     // A result that reveals the status: 0 or 99.
     void observe(int32_t result, const char* call) {
@@ -201,25 +208,29 @@ struct SaveRun {
             if (!model.header_written) model.exact = false;  // the header may or may not be out
             return;
         }
-        const uint64_t end_rows = std::max<uint64_t>(model.rows.size(), uint64_t(row) + 1);
-        if (!model.exact || model.data_start() + end_rows * model.row_size() > EXACT_MODEL_BUDGET) {
-            // Past the budget the disk fills up; any result that latches is fine.
-            model.exact = false;
+        if (!model.exact) {
             if (result != STATUS_OK && result != STATUS_FAILED) fuzz_violation("put_row returned " + std::to_string(result));
             if (result == STATUS_FAILED) model.failed = true;
             return;
         }
-        model.observe(result, "put_row");
-        if (model.failed) return;
+        // The writes the rules make, in order: header, palette, fillers, the row.
+        bool written = true;
         if (!model.header_written) {
             model.header_written = true;
-            model.header_and_palette = expected_header(model.kind, model.width, model.height);
-            if (model.kind == KIND_INDEXED8) model.header_and_palette += model.palette;
+            written = model.write(0, expected_header(model.kind, model.width, model.height)) &&
+                      (model.kind != KIND_INDEXED8 || model.write(128, model.palette));
         }
         const std::string data = file_row(model.kind, host_row, model.width);
-        while (model.rows.size() < size_t(row)) model.rows.push_back(data);
-        if (model.rows.size() == size_t(row)) model.rows.push_back(data);
-        else model.rows[size_t(row)] = data;
+        for (; written && model.rows_in_file < uint64_t(row); ++model.rows_in_file)
+            written = model.write_row(model.rows_in_file, data);
+        written = written && model.write_row(uint64_t(row), data);
+        if (written) model.rows_in_file = std::max<uint64_t>(model.rows_in_file, uint64_t(row) + 1);
+        if (!written) {
+            if (result != STATUS_FAILED) fuzz_violation("put_row on a full disk returned " + std::to_string(result));
+            model.failed = true;
+            return;
+        }
+        model.observe(result, "put_row");
         next_row = row + 1;
     }
 
@@ -272,27 +283,23 @@ std::string output_path;
 void check_file(const WriterModel& model, bool size_set, int32_t status) {
     if (status != STATUS_OK && status != STATUS_FAILED) fuzz_violation("job status " + std::to_string(status));
     if (model.failed && status != STATUS_FAILED) fuzz_violation("a failed save reported " + std::to_string(status));
-    const bool complete = model.header_written && model.rows.size() >= model.height;
+    const bool complete = model.header_written && model.rows_in_file >= model.height;
     if (model.exact && !model.may_have_latched && complete && status != (model.failed ? STATUS_FAILED : STATUS_OK))
         fuzz_violation("job status " + std::to_string(status) + " for a complete file");
     bool exists = false;
     const std::string file = read_whole_file(output_path, exists);
     if (!exists) fuzz_violation("no file written");
-    if (file.size() > FILE_SIZE_LIMIT) fuzz_violation("file larger than the disk allows");
+    if (file.size() > DISK_BYTES) fuzz_violation("file larger than the disk");
     if (!model.exact) {
         if (file.size() >= 4 && file.compare(0, 4, "DDS ") != 0) fuzz_violation("file without magic");
         return;
     }
-    std::string expected;
-    if (model.header_written) {
-        expected = model.header_and_palette;
-        for (const std::string& row : model.rows) expected += row;
-    }
+    const std::string& expected = model.file;
     if (file == expected) return;
     if (!model.header_written && size_set && !model.failed && model.height == 0) {
         std::string header_only = expected_header(model.kind, model.width, model.height);
         if (model.kind == KIND_INDEXED8) header_only += model.palette;
-        if (file == header_only) return;
+        if (file == header_only || file.empty()) return;  // empty: the disk was full
     }
     size_t first = 0;
     while (first < file.size() && first < expected.size() && file[first] == expected[first]) ++first;
@@ -300,19 +307,16 @@ void check_file(const WriterModel& model, bool size_set, int32_t status) {
                    std::to_string(expected.size()) + "; first difference at byte " + std::to_string(first));
 }
 
+fault_injection::Control* faults = nullptr;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz_module();
+    const auto control = reinterpret_cast<fault_injection::ControlFunction>(
+        fuzz_module().symbol(fault_injection::CONTROL_FUNCTION_NAME));
+    if (control == nullptr) fuzz_violation("the module has no fault control; the saver target needs QV_DDS_faults");
+    faults = control();
     output_path = fuzz_scratch_path("save.dds");
-#if !defined(_WIN32)
-    // A full disk: writes past the limit fail instead of filling the machine.
-    std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit;
-    getrlimit(RLIMIT_FSIZE, &limit);
-    limit.rlim_cur = FILE_SIZE_LIMIT;
-    setrlimit(RLIMIT_FSIZE, &limit);
-#endif
     return 0;
 }
 
@@ -320,7 +324,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     InputReader in{data, size};
     const uint8_t k = in.u8();
     const int32_t kind = k < 250 ? k % 7 : k == 250 ? 7 : k == 251 ? -1 : k == 252 ? INT32_MIN : int32_t(k);
-    const int32_t command = (in.u8() & 1) ? CMD_RUN_TEXT : CMD_RUN;
+    const uint8_t options = in.u8();
+    const int32_t command = (options & 1) ? CMD_RUN_TEXT : CMD_RUN;
+    // Mostly the whole disk; sometimes one that fills inside the header, the
+    // palette or the first rows.
+    const uint64_t disk = options < 192 ? DISK_BYTES : uint64_t(options - 192) * 23;
+    *faults = fault_injection::Control{};
+    faults->read_budget = -1;
+    faults->write_budget = int64_t(disk);
     std::remove(output_path.c_str());
 
     if (!is_image_kind(kind)) {
@@ -331,7 +342,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             fuzz_violation("kind " + std::to_string(kind) + " was not refused before any file");
         return 0;
     }
-    SaveRun run{in, WriterModel(kind), 0, 0, false};
+    SaveRun run{in, WriterModel(kind, disk), 0, 0, false};
     const SaveRecord r = save_with(
         fuzz_module(), output_path, kind, [&](ImageSink& sink) { run.script(sink); }, SaveOptions{command});
     if (r.entry_result != 0 || r.export_calls != 1 || r.third_argument != 0)

@@ -8,7 +8,7 @@
 
 namespace {
 
-fault_injection::Control control = {0, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0};
+fault_injection::Control control = {.read_budget = -1, .write_budget = -1};
 
 bool count_and_check(int64_t& count, int64_t plan) { return ++count == plan; }
 
@@ -25,7 +25,13 @@ void note_allocated() { ++control.live_allocations; }
 void note_freed() { --control.live_allocations; }
 
 bool fail_open() { return count_and_check(control.opens, control.fail_open_at); }
-bool fail_write() { return count_and_check(control.writes, control.fail_write_at); }
+bool fail_write(size_t bytes) {
+    if (count_and_check(control.writes, control.fail_write_at)) return true;
+    if (control.write_budget < 0) return false;
+    if (uint64_t(control.write_budget) < bytes) return true;
+    control.write_budget -= int64_t(bytes);
+    return false;
+}
 bool fail_seek() { return count_and_check(control.seeks, control.fail_seek_at); }
 bool fail_flush() { return count_and_check(control.flushes, control.fail_flush_at); }
 

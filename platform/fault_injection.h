@@ -11,6 +11,7 @@ namespace fault_injection {
 
 // Plans and counters of a fault-injection build. Counts run from the moment a
 // test zeroes them. A plan of N makes the Nth call of its kind fail; 0 fails none.
+// A write larger than the write budget fails whole and writes nothing.
 struct Control {
     int64_t fail_allocation_at;
     int64_t fail_open_at;
@@ -18,6 +19,7 @@ struct Control {
     int64_t fail_seek_at;
     int64_t fail_flush_at;  // the flush when a stream is closed: a disk found full at the end
     int64_t read_budget;    // bytes that reads may still deliver; negative: no limit
+    int64_t write_budget;   // bytes that writes may still take (a disk filling up); negative: no limit
     int64_t allocations;  // asked for, failed ones included
     int64_t opens;
     int64_t writes;
@@ -36,7 +38,7 @@ bool fail_allocation(size_t bytes);
 void note_allocated();
 void note_freed();
 bool fail_open();
-bool fail_write();
+bool fail_write(size_t bytes);
 bool fail_seek();
 bool fail_flush();
 size_t limit_read(size_t bytes);
@@ -45,7 +47,7 @@ constexpr bool fail_allocation(size_t) { return false; }
 constexpr void note_allocated() {}
 constexpr void note_freed() {}
 constexpr bool fail_open() { return false; }
-constexpr bool fail_write() { return false; }
+constexpr bool fail_write(size_t) { return false; }
 constexpr bool fail_seek() { return false; }
 constexpr bool fail_flush() { return false; }
 constexpr size_t limit_read(size_t bytes) { return bytes; }

@@ -59,7 +59,7 @@ size_t FileStream::read(void* destination, size_t bytes) {
 
 bool FileStream::write(const void* source, size_t bytes) {
     if (bytes == 0) return true;
-    if (fault_injection::fail_write()) return false;
+    if (fault_injection::fail_write(bytes)) return false;
     return std::fwrite(source, 1, bytes, file_) == bytes;
 }
 

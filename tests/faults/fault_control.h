@@ -22,5 +22,6 @@ inline fault_injection::Control& reset_faults() {
     fault_injection::Control& c = faults();
     c = fault_injection::Control{};
     c.read_budget = -1;
+    c.write_budget = -1;
     return c;
 }
