@@ -208,6 +208,13 @@ struct SaveRun {
             if (!model.header_written) model.exact = false;  // the header may or may not be out
             return;
         }
+        if (row == INT32_MAX) {
+            // The row after it has no index: refused, or written until the disk is full.
+            if (result == STATUS_OK) fuzz_violation("row 2^31 - 1 accepted");
+            model.failed = true;
+            model.exact = false;
+            return;
+        }
         if (!model.exact) {
             if (result != STATUS_OK && result != STATUS_FAILED) fuzz_violation("put_row returned " + std::to_string(result));
             if (result == STATUS_FAILED) model.failed = true;
