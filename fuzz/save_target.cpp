@@ -211,7 +211,7 @@ struct SaveRun {
         if (row == INT32_MAX) {
             // The row after it has no index: refused, or written until the disk is full.
             if (result == STATUS_OK) fuzz_violation("row 2^31 - 1 accepted");
-            model.failed = true;
+            model.may_have_latched = true;
             model.exact = false;
             return;
         }
