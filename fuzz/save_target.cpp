@@ -149,6 +149,21 @@ struct WriterModel {
     }
     bool write_row(uint64_t row, const std::string& data) { return write(data_start() + row * data.size(), data); }
 
+    // put_row's writes: the header (and palette) first, fillers up to the row,
+    // then the row. False at the first write the disk has no room for.
+    bool place_row(int32_t row, const std::string& data) {
+        if (!header_written) {
+            header_written = true;
+            if (!write(0, expected_header(kind, width, height))) return false;
+            if (kind == KIND_INDEXED8 && !write(128, palette)) return false;
+        }
+        for (; rows_in_file < uint64_t(row); ++rows_in_file)
+            if (!write_row(rows_in_file, data)) return false;
+        if (!write_row(uint64_t(row), data)) return false;
+        rows_in_file = std::max<uint64_t>(rows_in_file, uint64_t(row) + 1);
+        return true;
+    }
+
     // A result that reveals the status: 0 or 99.
     void observe(int32_t result, const char* call) {
         if (result == (failed ? STATUS_FAILED : STATUS_OK)) {
@@ -220,19 +235,15 @@ struct SaveRun {
             if (result == STATUS_FAILED) model.failed = true;
             return;
         }
-        // The writes the rules make, in order: header, palette, fillers, the row.
-        bool written = true;
-        if (!model.header_written) {
-            model.header_written = true;
-            written = model.write(0, expected_header(model.kind, model.width, model.height)) &&
-                      (model.kind != KIND_INDEXED8 || model.write(128, model.palette));
+        if (result == STATUS_FAILED && model.may_have_latched) {
+            // Refused by an earlier latch (nothing written), or by a full disk
+            // after part of the writes: only the first is exact.
+            WriterModel after = model;
+            if (!after.place_row(row, file_row(model.kind, host_row, model.width))) model.exact = false;
+            model.failed = true;
+            return;
         }
-        const std::string data = file_row(model.kind, host_row, model.width);
-        for (; written && model.rows_in_file < uint64_t(row); ++model.rows_in_file)
-            written = model.write_row(model.rows_in_file, data);
-        written = written && model.write_row(uint64_t(row), data);
-        if (written) model.rows_in_file = std::max<uint64_t>(model.rows_in_file, uint64_t(row) + 1);
-        if (!written) {
+        if (!model.place_row(row, file_row(model.kind, host_row, model.width))) {
             if (result != STATUS_FAILED) fuzz_violation("put_row on a full disk returned " + std::to_string(result));
             model.failed = true;
             return;
