@@ -317,7 +317,8 @@ void check_file(const WriterModel& model, bool size_set, int32_t status) {
     if (!model.header_written && size_set && !model.failed && model.height == 0) {
         std::string header_only = expected_header(model.kind, model.width, model.height);
         if (model.kind == KIND_INDEXED8) header_only += model.palette;
-        if (file == header_only || file.empty()) return;  // empty: the disk was full
+        // A full disk may leave the header without its palette, or nothing.
+        if (file == header_only || file.empty() || file == header_only.substr(0, 128)) return;
     }
     size_t first = 0;
     while (first < file.size() && first < expected.size() && file[first] == expected[first]) ++first;
