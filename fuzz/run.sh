@@ -40,5 +40,5 @@ parallel=()
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 exec "$build/fuzz/qv_dds_fuzz_$target" "${dirs[@]}" -max_total_time="$seconds" -max_len=131072 \
-    -timeout=20 -rss_limit_mb=2048 -handle_xfsz=0 -print_final_stats=1 \
+    -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$artifacts/" "${parallel[@]}" "$@"

@@ -13,7 +13,7 @@ for target in load save; do
     crashers=()
     for f in fuzz/crashers/$target/*; do [[ -f $f ]] && crashers+=("$f"); done
     if ((${#crashers[@]})); then
-        build/fuzz/fuzz/qv_dds_fuzz_$target -handle_xfsz=0 "${crashers[@]}" >build/fuzz/replay_$target.log 2>&1 ||
+        build/fuzz/fuzz/qv_dds_fuzz_$target "${crashers[@]}" >build/fuzz/replay_$target.log 2>&1 ||
             { tail -40 build/fuzz/replay_$target.log; echo "FAIL: a kept $target crasher breaks a rule again"; exit 1; }
     fi
     echo "replayed ${#crashers[@]} $target crashers"
