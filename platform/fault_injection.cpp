@@ -8,7 +8,14 @@
 
 namespace {
 
-fault_injection::Control control = {.read_budget = -1, .write_budget = -1};
+fault_injection::Control no_faults() {
+    fault_injection::Control c{};
+    c.read_budget = -1;
+    c.write_budget = -1;
+    return c;
+}
+
+fault_injection::Control control = no_faults();
 
 bool count_and_check(int64_t& count, int64_t plan) { return ++count == plan; }
 
