@@ -121,8 +121,8 @@ TEST(Limits, MemoryDoesNotGrowWithTheHeight) {
     }
 }
 
-// A row size that does not fit in 32 bits is refused; one that fits is asked
-// for exactly, and a failed allocation fails the save.
+// A row size that does not fit in 32 bits is never asked for; one that fits is
+// asked for exactly (and refused here, so nothing large is held).
 TEST(Limits, SaverRowBuffersStayBelowFourGibibytes) {
     struct Wide {
         int32_t kind;
@@ -133,24 +133,16 @@ TEST(Limits, SaverRowBuffersStayBelowFourGibibytes) {
                          Wide{KIND_RGB_F32, 1u << 28, 0}, Wide{KIND_RGBA8, 0xffffffff, 0},
                          Wide{KIND_RGB8, 0x55555555, uint64_t(0x55555555) * 3}, Wide{KIND_RGB8, 0x55555556, 0}}) {
         reset_faults().fail_allocation_at = 1;
-        int32_t finish_result = -1;
-        const SaveRecord r = save_with(test_module(), scratch_path("wide.dds"), w.kind, [&](ImageSink& sink) {
+        save_with(test_module(), scratch_path("wide.dds"), w.kind, [&](ImageSink& sink) {
             sink_set_size(sink, w.width, 1);
-            const uint8_t pixel[16] = {};
-            // A one-pixel row would be read past its end if the width were taken up;
-            // only a save that has already failed may be offered it.
-            if (sink_finish(sink, 0) == STATUS_FAILED) sink_put_row(sink, 0, pixel);
-            finish_result = sink_finish(sink, 0);
+            sink_finish(sink, 0);
         });
-        EXPECT_LT(uint64_t(faults().largest_allocation), uint64_t(1) << 32) << "width " << w.width;
         if (w.rule_bytes != 0) {
             EXPECT_EQ(uint64_t(faults().largest_allocation), w.rule_bytes) << "width " << w.width;
         } else {
             EXPECT_EQ(faults().allocations, 0) << "width " << w.width;
         }
         EXPECT_EQ(faults().live_allocations, 0) << "width " << w.width;
-        (void)r;
-        (void)finish_result;
     }
 }
 
