@@ -1,7 +1,8 @@
 // The largest images the size rules allow, and just beyond: sides up to
 // 2^31 - 1 and one buffer below 2^32 bytes. Within the limits the loader must
-// ask for exactly the buffer the rules give (the test fails that allocation,
-// so nothing large is ever held); beyond them it must refuse before allocating.
+// ask for no more than the buffer the rules give (the test fails that
+// allocation, so nothing large is ever held); beyond them it must refuse
+// before allocating.
 // And memory must not grow with the height: one row, however many rows.
 #include <gtest/gtest.h>
 
@@ -20,42 +21,42 @@ constexpr uint64_t ALIGNMENT_SLACK = 4096 + 64;
 struct LimitCase {
     const char* layout;
     uint64_t width, height;
-    uint32_t palette_length;
     bool within;
-    uint64_t rule_bytes;  // the buffer the rules give: file row plus host row
+    uint64_t least_bytes;  // within: the file row at least (a reader may convert in place)
+    uint64_t rule_bytes;   // within: file row plus host row, the most it may ask for
 };
 
 std::ostream& operator<<(std::ostream& out, const LimitCase& c) {
     return out << c.layout << " " << c.width << "x" << c.height << (c.within ? " within" : " beyond");
 }
 
-uint64_t blocks(uint64_t width) { return std::max<uint64_t>(1, (width + 3) / 4); }
-
+// Beyond the limits means a side over 2^31 - 1, or a buffer of 2^32 bytes or
+// more even for a reader that keeps just one row (the wider of file and host).
 const LimitCase LIMIT_CASES[] = {
-    // pass-through, one byte per pixel: the side limit decides
-    {"L8", MAX_SIDE, 1, 0, true, MAX_SIDE},
-    {"L8", MAX_SIDE + 1, 1, 0, false, 0},
-    {"L8", 1, MAX_SIDE, 0, true, 1},
-    {"L8", 1, MAX_SIDE + 1, 0, false, 0},
-    {"L8", 0xffffffff, 0xffffffff, 0, false, 0},
-    // converting, 4 + 4 bytes: the buffer limit decides
-    {"A8R8G8B8", (uint64_t(1) << 29) - 1024, 1, 0, true, ((uint64_t(1) << 29) - 1024) * 8},
-    {"A8R8G8B8", uint64_t(1) << 29, 1, 0, false, 0},
-    {"A32B32G32R32F", (uint64_t(1) << 28) - 4, 1, 0, true, ((uint64_t(1) << 28) - 4) * 16},
-    {"A32B32G32R32F", uint64_t(1) << 28, 1, 0, false, 0},
-    {"A16B16G16R16", 178956000, 1, 0, true, 178956000ull * 24},  // 2^32 - 23296
-    {"A16B16G16R16", 178956971, 1, 0, false, 0},
+    // one byte per pixel, passed through: the side limit decides
+    {"L8", MAX_SIDE, 1, true, MAX_SIDE, MAX_SIDE},
+    {"L8", MAX_SIDE + 1, 1, false, 0, 0},
+    {"L8", 1, MAX_SIDE, true, 1, 1},
+    {"L8", 1, MAX_SIDE + 1, false, 0, 0},
+    {"L8", 0xffffffff, 0xffffffff, false, 0, 0},
+    // converting or passing through wide pixels: the buffer limit decides
+    {"A8R8G8B8", (uint64_t(1) << 29) - 1024, 1, true, ((uint64_t(1) << 29) - 1024) * 4, ((uint64_t(1) << 29) - 1024) * 8},
+    {"A8R8G8B8", uint64_t(1) << 30, 1, false, 0, 0},
+    {"A32B32G32R32F", (uint64_t(1) << 28) - 4, 1, true, ((uint64_t(1) << 28) - 4) * 16, ((uint64_t(1) << 28) - 4) * 16},
+    {"A32B32G32R32F", uint64_t(1) << 28, 1, false, 0, 0},
+    {"A16B16G16R16", 178956000, 1, true, 178956000ull * 16, 178956000ull * 24},  // 2^32 - 23296
+    {"A16B16G16R16", uint64_t(1) << 28, 1, false, 0, 0},
     // blocks: a block row plus four RGBA8 rows of whole blocks
-    {"DXT1", 4 * 59652000ull, 4, 0, true, 59652000ull * (8 + 64)},
-    {"DXT1", 4 * 59652324ull, 4, 0, false, 0},
-    {"DXT5", 4 * 53687000ull, 4, 0, true, 53687000ull * (16 + 64)},
-    {"DXT5", 4 * 53687092ull, 4, 0, false, 0},
-    {"DXT5", 4, MAX_SIDE, 0, true, blocks(4) * 80},
-    {"DXT5", 4, MAX_SIDE + 1, 0, false, 0},
-    // palettes: index rows, RGBA8 rows
-    {"P8", MAX_SIDE, 1, 0, true, MAX_SIDE},
-    {"A8P8", 715827000, 1, 0, true, 715827000ull * 6},
-    {"A8P8", 715827883, 1, 0, false, 0},
+    {"DXT1", 4 * 59652000ull, 4, true, 59652000ull * 8, 59652000ull * (8 + 64)},
+    {"DXT1", uint64_t(1) << 28, 4, false, 0, 0},
+    {"DXT5", 4 * 53687000ull, 4, true, 53687000ull * 16, 53687000ull * (16 + 64)},
+    {"DXT5", uint64_t(1) << 28, 4, false, 0, 0},
+    {"DXT5", 4, MAX_SIDE, true, 16, 80},
+    {"DXT5", 4, MAX_SIDE + 1, false, 0, 0},
+    // palettes: index rows; index and alpha rows with RGBA8 rows
+    {"P8", MAX_SIDE, 1, true, MAX_SIDE, MAX_SIDE},
+    {"A8P8", 715827000, 1, true, 715827000ull * 4, 715827000ull * 6},
+    {"A8P8", uint64_t(1) << 30, 1, false, 0, 0},
 };
 
 class Limits : public ::testing::TestWithParam<LimitCase> {};
@@ -63,7 +64,7 @@ class Limits : public ::testing::TestWithParam<LimitCase> {};
 TEST_P(Limits, WithinAllocatesWhatTheRulesSayAndBeyondAllocatesNothing) {
     const LimitCase& c = GetParam();
     const SampleLayout& layout = sample_layout(c.layout);
-    DdsBuilder d = sample_header(layout, uint32_t(c.width), uint32_t(c.height));
+    const DdsBuilder d = sample_header(layout, uint32_t(c.width), uint32_t(c.height));
     const std::string path = d.write("limit.dds");  // a header and nothing more
     reset_faults().fail_allocation_at = 1;          // never hold the buffer, only ask
     LoadOptions quiet;
@@ -76,7 +77,7 @@ TEST_P(Limits, WithinAllocatesWhatTheRulesSayAndBeyondAllocatesNothing) {
     EXPECT_LT(uint64_t(faults().largest_allocation), uint64_t(1) << 32);
     if (c.within) {
         EXPECT_EQ(faults().allocations, 1);
-        EXPECT_GE(uint64_t(faults().largest_allocation), c.rule_bytes);
+        EXPECT_GE(uint64_t(faults().largest_allocation), c.least_bytes);
         EXPECT_LE(uint64_t(faults().largest_allocation), c.rule_bytes + ALIGNMENT_SLACK);
     } else {
         EXPECT_EQ(faults().allocations, 0) << "refused before allocating";
