@@ -34,6 +34,9 @@ if [[ $target == load && -d $peers ]]; then
     dirs+=("$links")
 fi
 
+# The reference host's generated samples, when a native build has made them.
+[[ $target == load && -d build/native/samples ]] && dirs+=(build/native/samples)
+
 jobs=${FUZZ_JOBS:-1}
 parallel=()
 ((jobs > 1)) && parallel=(-jobs="$jobs" -workers="$jobs")
