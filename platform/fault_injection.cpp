@@ -10,6 +10,7 @@ namespace {
 
 fault_injection::Control no_faults() {
     fault_injection::Control c{};
+    c.fail_allocations_over = -1;
     c.read_budget = -1;
     c.write_budget = -1;
     return c;
@@ -25,7 +26,8 @@ namespace fault_injection {
 
 bool fail_allocation(size_t bytes) {
     if (int64_t(bytes) > control.largest_allocation) control.largest_allocation = int64_t(bytes);
-    return count_and_check(control.allocations, control.fail_allocation_at);
+    if (count_and_check(control.allocations, control.fail_allocation_at)) return true;
+    return control.fail_allocations_over >= 0 && uint64_t(control.fail_allocations_over) < bytes;
 }
 
 void note_allocated() { ++control.live_allocations; }

@@ -14,6 +14,7 @@ namespace fault_injection {
 // A write larger than the write budget fails whole and writes nothing.
 struct Control {
     int64_t fail_allocation_at;
+    int64_t fail_allocations_over;  // bytes: every larger allocation fails; negative: none
     int64_t fail_open_at;
     int64_t fail_write_at;
     int64_t fail_seek_at;

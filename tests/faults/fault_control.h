@@ -21,6 +21,7 @@ inline fault_injection::Control& faults() {
 inline fault_injection::Control& reset_faults() {
     fault_injection::Control& c = faults();
     c = fault_injection::Control{};
+    c.fail_allocations_over = -1;
     c.read_budget = -1;
     c.write_budget = -1;
     return c;

@@ -137,10 +137,17 @@ TEST_P(SaveFaults, EveryWriteSeekAndAllocationFailureLatches) {
         EXPECT_EQ(faults().seeks, n) << "seek " << n << ": no seek after a failed seek";
         EXPECT_EQ(faults().live_allocations, 0) << "seek " << n;
     }
+    // An allocation the save can do without (a larger stream buffer) may fail
+    // quietly, but then the file must come out the same.
     for (int64_t n = 1; n <= counts.allocations; ++n, ++allocations) {
         reset_faults().fail_allocation_at = n;
         const SaveRun run = run_save(c, path);
-        EXPECT_EQ(latched_after_failure(run), "") << "allocation " << n;
+        if (run.record.status == STATUS_OK) {
+            EXPECT_EQ(run.results, good.results) << "allocation " << n;
+            EXPECT_EQ(run.file, good.file) << "allocation " << n;
+        } else {
+            EXPECT_EQ(latched_after_failure(run), "") << "allocation " << n;
+        }
         EXPECT_EQ(faults().live_allocations, 0) << "allocation " << n;
     }
     std::printf("[ faults ] kind %d: %zu write, %zu seek, %zu allocation failure points\n", c.kind, writes, seeks,

@@ -108,17 +108,25 @@ TEST(Limits, MemoryDoesNotGrowWithTheHeight) {
         EXPECT_LE(uint64_t(faults().largest_allocation), t.most_bytes) << t.layout;
         EXPECT_EQ(faults().live_allocations, 0) << t.layout;
     }
+    // The saver: the same allocations for a thousand rows as for a million.
     for (int32_t kind : {KIND_MONO8, KIND_RGBA8, KIND_RGB_F32}) {
-        reset_faults();
-        const std::vector<uint8_t> pixel(16, 7);
-        const SaveRecord r = save_with(test_module(), scratch_path("tall.dds"), kind, [&](ImageSink& sink) {
-            sink_set_size(sink, 1, height);
-            for (int32_t row = 0; row < int32_t(height); ++row) sink_put_row(sink, row, pixel.data());
-        });
-        EXPECT_EQ(r.status, STATUS_OK) << "kind " << kind;
-        EXPECT_LE(faults().allocations, 1) << "kind " << kind;
-        EXPECT_LE(uint64_t(faults().largest_allocation), 16 + ALIGNMENT_SLACK) << "kind " << kind;
-        EXPECT_EQ(faults().live_allocations, 0) << "kind " << kind;
+        int64_t allocations[2] = {}, largest[2] = {};
+        for (int i = 0; i < 2; ++i) {
+            const uint32_t rows = i == 0 ? 1000 : height;
+            reset_faults();
+            const std::vector<uint8_t> pixel(16, 7);
+            const SaveRecord r = save_with(test_module(), scratch_path("tall.dds"), kind, [&](ImageSink& sink) {
+                sink_set_size(sink, 1, rows);
+                for (int32_t row = 0; row < int32_t(rows); ++row) sink_put_row(sink, row, pixel.data());
+            });
+            EXPECT_EQ(r.status, STATUS_OK) << "kind " << kind;
+            EXPECT_EQ(faults().live_allocations, 0) << "kind " << kind;
+            allocations[i] = faults().allocations;
+            largest[i] = faults().largest_allocation;
+        }
+        EXPECT_EQ(allocations[0], allocations[1]) << "kind " << kind;
+        EXPECT_EQ(largest[0], largest[1]) << "kind " << kind;
+        EXPECT_LE(largest[1], int64_t(1) << 20) << "kind " << kind;
     }
 }
 
@@ -133,7 +141,7 @@ TEST(Limits, SaverRowBuffersStayBelowFourGibibytes) {
     for (const Wide w : {Wide{KIND_RGB_F32, (1u << 28) - 1, ((uint64_t(1) << 28) - 1) * 16},
                          Wide{KIND_RGB_F32, 1u << 28, 0}, Wide{KIND_RGBA8, 0xffffffff, 0},
                          Wide{KIND_RGB8, 0x55555555, uint64_t(0x55555555) * 3}, Wide{KIND_RGB8, 0x55555556, 0}}) {
-        reset_faults().fail_allocation_at = 1;
+        reset_faults().fail_allocations_over = int64_t(1) << 20;  // row buffers are asked for, never held
         save_with(test_module(), scratch_path("wide.dds"), w.kind, [&](ImageSink& sink) {
             sink_set_size(sink, w.width, 1);
             sink_finish(sink, 0);
@@ -141,7 +149,7 @@ TEST(Limits, SaverRowBuffersStayBelowFourGibibytes) {
         if (w.rule_bytes != 0) {
             EXPECT_EQ(uint64_t(faults().largest_allocation), w.rule_bytes) << "width " << w.width;
         } else {
-            EXPECT_EQ(faults().allocations, 0) << "width " << w.width;
+            EXPECT_LE(faults().largest_allocation, int64_t(1) << 20) << "width " << w.width << ": no row buffer";
         }
         EXPECT_EQ(faults().live_allocations, 0) << "width " << w.width;
     }
