@@ -261,7 +261,8 @@ void check_outcome(const uint8_t* data, size_t size, const CheckingHost& h, int3
         } else if (e.palette_too_long || e.palette_short) {
             if (status != STATUS_FAILED) fuzz_violation("bad palette, status " + std::to_string(status));
         } else {
-            const bool may_refuse = e.buffer_estimate + 64 > FUZZ_ALLOCATION_LIMIT ||
+            // A reader may round a region up and leave a gap of a few KiB between two.
+            const bool may_refuse = e.buffer_estimate + 8192 > FUZZ_ALLOCATION_LIMIT ||
                                     u32_at(data, 12) > 0x7fffffffu || u32_at(data, 16) > 0x7fffffffu;
             if (!may_refuse || status != STATUS_FAILED)
                 fuzz_violation("a readable layout asked for no sink, status " + std::to_string(status));
