@@ -349,7 +349,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // palette or the first rows.
     const uint64_t disk = options < 192 ? DISK_BYTES : uint64_t(options - 192) * 23;
     *faults = fault_injection::Control{};
-    faults->fail_allocations_over = -1;
+    faults->fail_allocations_over = int64_t(FUZZ_ALLOCATION_LIMIT);  // refused here, without a sanitizer warning
     faults->read_budget = -1;
     faults->write_budget = int64_t(disk);
     std::remove(output_path.c_str());
