@@ -17,7 +17,9 @@ std::string write_sample(const SampleFile& s) {
     return path;
 }
 
-TEST(LoadFaults, EveryAllocationFailureFailsTheLoadAndFreesEverything) {
+// An allocation the load can do without (a read-ahead) may fail quietly, but
+// then the image must arrive the same; any other fails the load before a sink.
+TEST(LoadFaults, EveryAllocationFailureFailsTheLoadOrChangesNothing) {
     size_t points = 0;
     for (const SampleFile& s : own_samples()) {
         const std::string path = write_sample(s);
@@ -25,14 +27,19 @@ TEST(LoadFaults, EveryAllocationFailureFailsTheLoadAndFreesEverything) {
         const LoadRecord whole = load_with(test_module(), path);
         ASSERT_EQ(whole.status, STATUS_OK) << s.name;
         const int64_t allocations = c.allocations;
-        EXPECT_EQ(allocations, 1) << s.name << ": one buffer per load";
+        EXPECT_GE(allocations, 1) << s.name;
         EXPECT_EQ(c.live_allocations, 0) << s.name;
         for (int64_t n = 1; n <= allocations; ++n, ++points) {
             reset_faults().fail_allocation_at = n;
             const LoadRecord r = load_with(test_module(), path);
             EXPECT_EQ(r.violation, "") << s.name << " allocation " << n;
-            EXPECT_EQ(r.status, STATUS_FAILED) << s.name << " allocation " << n;
-            EXPECT_TRUE(r.rows.empty()) << s.name << " allocation " << n;
+            if (r.status == STATUS_OK) {
+                EXPECT_EQ(r.rows, whole.rows) << s.name << " allocation " << n;
+                EXPECT_EQ(r.pixels, whole.pixels) << s.name << " allocation " << n;
+            } else {
+                EXPECT_EQ(r.status, STATUS_FAILED) << s.name << " allocation " << n;
+                EXPECT_EQ(r.count(HostCall::create_sink), 0) << s.name << " allocation " << n;
+            }
             EXPECT_EQ(faults().live_allocations, 0) << s.name << " allocation " << n;
         }
     }

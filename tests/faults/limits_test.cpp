@@ -61,26 +61,36 @@ const LimitCase LIMIT_CASES[] = {
 
 class Limits : public ::testing::TestWithParam<LimitCase> {};
 
+constexpr int64_t SMALL = int64_t(1) << 20;  // row buffers above this are asked for, never held
+
 TEST_P(Limits, WithinAllocatesWhatTheRulesSayAndBeyondAllocatesNothing) {
     const LimitCase& c = GetParam();
     const SampleLayout& layout = sample_layout(c.layout);
     const DdsBuilder d = sample_header(layout, uint32_t(c.width), uint32_t(c.height));
     const std::string path = d.write("limit.dds");  // a header and nothing more
-    reset_faults().fail_allocation_at = 1;          // never hold the buffer, only ask
+    reset_faults().fail_allocations_over = SMALL;
     LoadOptions quiet;
     quiet.keep_pixels = false;
     const LoadRecord r = load_with(test_module(), path, quiet);
     EXPECT_EQ(r.violation, "");
-    EXPECT_EQ(r.status, STATUS_FAILED);
-    EXPECT_EQ(r.count(HostCall::create_sink), 0);
     EXPECT_EQ(faults().live_allocations, 0);
-    EXPECT_LT(uint64_t(faults().largest_allocation), uint64_t(1) << 32);
-    if (c.within) {
-        EXPECT_EQ(faults().allocations, 1);
-        EXPECT_GE(uint64_t(faults().largest_allocation), c.least_bytes);
-        EXPECT_LE(uint64_t(faults().largest_allocation), c.rule_bytes + ALIGNMENT_SLACK);
+    const uint64_t largest = uint64_t(faults().largest_allocation);
+    EXPECT_LT(largest, uint64_t(1) << 32);
+    if (c.within && c.rule_bytes > uint64_t(SMALL)) {
+        // Asked for, refused here: a failed allocation, before any sink.
+        EXPECT_EQ(r.status, STATUS_FAILED);
+        EXPECT_EQ(r.count(HostCall::create_sink), 0);
+        EXPECT_GE(largest, c.least_bytes);
+        EXPECT_LE(largest, c.rule_bytes + ALIGNMENT_SLACK);
+    } else if (c.within) {
+        // A small buffer: the load goes ahead and finds no rows.
+        EXPECT_EQ(r.status, STATUS_READ_ERROR);
+        EXPECT_EQ(r.count(HostCall::create_sink), 1);
+        EXPECT_TRUE(r.rows.empty());
     } else {
-        EXPECT_EQ(faults().allocations, 0) << "refused before allocating";
+        EXPECT_EQ(r.status, STATUS_FAILED);
+        EXPECT_EQ(r.count(HostCall::create_sink), 0);
+        EXPECT_LE(largest, uint64_t(SMALL)) << "refused before a row buffer is asked for";
     }
 }
 
@@ -95,18 +105,31 @@ TEST(Limits, MemoryDoesNotGrowWithTheHeight) {
     };
     for (const Tall t : {Tall{"A8", 1 + ALIGNMENT_SLACK}, Tall{"A8R8G8B8", 8 + ALIGNMENT_SLACK},
                          Tall{"DXT1", 8 + 64 + ALIGNMENT_SLACK}}) {
-        const SampleFile s = make_sample(sample_layout(t.layout), 1, height);
+        int64_t allocations[2] = {}, largest[2] = {};
+        for (int i = 0; i < 2; ++i) {
+            const SampleFile s = make_sample(sample_layout(t.layout), 1, i == 0 ? 1000 : height);
+            const std::string path = scratch_path(s.name + ".dds");
+            write_file_bytes(path, s.bytes);
+            reset_faults();
+            LoadOptions quiet;
+            quiet.keep_events = false;
+            const LoadRecord r = load_with(test_module(), path, quiet);
+            EXPECT_EQ(r.status, STATUS_OK) << t.layout;
+            EXPECT_EQ(r.rows.size(), s.height) << t.layout;
+            EXPECT_EQ(faults().live_allocations, 0) << t.layout;
+            allocations[i] = faults().allocations;
+            largest[i] = faults().largest_allocation;
+        }
+        EXPECT_EQ(allocations[0], allocations[1]) << t.layout;
+        EXPECT_EQ(largest[0], largest[1]) << t.layout;
+        EXPECT_LE(largest[1], SMALL) << t.layout;
+        // The row buffer itself stays within the rules: fail everything above it.
+        const SampleFile s = make_sample(sample_layout(t.layout), 1, 1000);
         const std::string path = scratch_path(s.name + ".dds");
         write_file_bytes(path, s.bytes);
-        reset_faults();
-        LoadOptions quiet;
-        quiet.keep_events = false;
-        const LoadRecord r = load_with(test_module(), path, quiet);
-        EXPECT_EQ(r.status, STATUS_OK) << t.layout;
-        EXPECT_EQ(r.rows.size(), height) << t.layout;
-        EXPECT_EQ(faults().allocations, 1) << t.layout;
-        EXPECT_LE(uint64_t(faults().largest_allocation), t.most_bytes) << t.layout;
-        EXPECT_EQ(faults().live_allocations, 0) << t.layout;
+        reset_faults().fail_allocations_over = int64_t(t.most_bytes);
+        const LoadRecord tight = load_with(test_module(), path);
+        EXPECT_EQ(tight.status, STATUS_OK) << t.layout << ": a row buffer within " << t.most_bytes << " bytes";
     }
     // The saver: the same allocations for a thousand rows as for a million.
     for (int32_t kind : {KIND_MONO8, KIND_RGBA8, KIND_RGB_F32}) {
