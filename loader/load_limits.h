@@ -26,7 +26,8 @@ inline bool buffer_size_within_limits(uint64_t count, uint32_t first_unit, uint3
     uint64_t first_rounded = 0;
     if (!round_up_to_alignment(first, first_rounded)) return false;
     second_offset = first_rounded + gap;
-    total_bytes = second_offset + second;
+    // A reader with one region needs no padding behind it.
+    total_bytes = second == 0 ? first : second_offset + second;
     return first <= MAX_ROW_BUFFER_BYTES && second <= MAX_ROW_BUFFER_BYTES && total_bytes <= MAX_ROW_BUFFER_BYTES;
 }
 

@@ -43,6 +43,8 @@ const LimitCase LIMIT_CASES[] = {
     {"A8R8G8B8", (uint64_t(1) << 29) - 1024, 1, true, ((uint64_t(1) << 29) - 1024) * 4, ((uint64_t(1) << 29) - 1024) * 8},
     {"A8R8G8B8", uint64_t(1) << 30, 1, false, 0, 0},
     {"A32B32G32R32F", (uint64_t(1) << 28) - 4, 1, true, ((uint64_t(1) << 28) - 4) * 16, ((uint64_t(1) << 28) - 4) * 16},
+    // one region of 2^32 - 16 bytes: within, however the region is padded
+    {"A32B32G32R32F", (uint64_t(1) << 28) - 1, 1, true, ((uint64_t(1) << 28) - 1) * 16, ((uint64_t(1) << 28) - 1) * 16},
     {"A32B32G32R32F", uint64_t(1) << 28, 1, false, 0, 0},
     {"A16B16G16R16", 178956000, 1, true, 178956000ull * 16, 178956000ull * 24},  // 2^32 - 23296
     {"A16B16G16R16", uint64_t(1) << 28, 1, false, 0, 0},
