@@ -84,12 +84,15 @@ struct SwapRedBlue {
     static constexpr bool in_place = true;
     static constexpr uint32_t pixel_bytes = 4;
     static constexpr uint32_t host_bytes = 4;
-    static void convert(const uint8_t* in, uint8_t* out, uint32_t width) {
-        for (uint32_t x = 0; x < width; ++x, in += 4, out += 4) {
+    // The reader passes one row as both arguments. Working through `row` alone
+    // spares the loop the overlap check that sends equal pointers down the
+    // compiler's scalar fallback.
+    static void convert(const uint8_t*, uint8_t* row, uint32_t width) {
+        for (uint32_t x = 0; x < width; ++x, row += 4) {
             uint32_t v;
-            std::memcpy(&v, in, 4);
+            std::memcpy(&v, row, 4);
             v = (v & 0xff00ff00u) | ((v >> 16) & 0xffu) | ((v & 0xffu) << 16);
-            std::memcpy(out, &v, 4);
+            std::memcpy(row, &v, 4);
         }
     }
 };
