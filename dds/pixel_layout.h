@@ -71,6 +71,14 @@ inline constexpr PixelLayoutInfo PIXEL_LAYOUTS[PIXEL_LAYOUT_COUNT] = {
     {PixelLayout::DXT5, "D3DFMT_DXT5", FOURCC_DXT5, 0, {}, 0, 0, 16},
 };
 
+// A D3DFMT_A8R8G8B8 pixel is the bytes B, G, R, A, a host pixel R, G, B, A:
+// exchanging the first and third byte of the little-endian word turns either
+// into the other.
+constexpr uint32_t swap_red_blue(uint32_t pixel) {
+    return (pixel & 0xff00ff00u) | (pixel >> 16 & 0xffu) | (pixel & 0xffu) << 16;
+}
+static_assert(swap_red_blue(0x40302010u) == 0x40102030u);
+
 constexpr const PixelLayoutInfo& pixel_layout_info(PixelLayout layout) {
     return PIXEL_LAYOUTS[static_cast<int>(layout)];
 }

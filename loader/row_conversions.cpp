@@ -91,7 +91,7 @@ struct SwapRedBlue {
         for (uint32_t x = 0; x < width; ++x, row += 4) {
             uint32_t v;
             std::memcpy(&v, row, 4);
-            v = (v & 0xff00ff00u) | ((v >> 16) & 0xffu) | ((v & 0xffu) << 16);
+            v = swap_red_blue(v);
             std::memcpy(row, &v, 4);
         }
     }

@@ -1,5 +1,7 @@
 #include "saver/pixel_order.h"
 
+#include "dds/pixel_layout.h"
+
 #include <cstring>
 
 namespace {
@@ -51,7 +53,7 @@ void reorder_rgba8_as_bgra8(const uint8_t* source, uint8_t* destination, uint32_
     const size_t bytes = size_t(width) * 4;
     for (size_t i = 0; i < bytes; i += 4) {
         const uint32_t pixel = load32(source + i);
-        store32(destination + i, (pixel & 0xff00ff00u) | (pixel & 0xffu) << 16 | (pixel >> 16 & 0xffu));
+        store32(destination + i, swap_red_blue(pixel));
     }
 }
 
