@@ -1,5 +1,6 @@
-// The module's only way to allocate: nothrow, 64-byte aligned (row reads from
-// the page cache into unaligned buffers were measured several times slower).
+// The module's only way to allocate: through the C runtime, 64-byte aligned
+// (row reads from the page cache into unaligned buffers were measured several
+// times slower).
 #pragma once
 
 #include <cstddef>
