@@ -1,10 +1,11 @@
 # The module's sources, by folder. The folders are the architecture: plugin/
 # (host boundary), dds/ (file records, headers only), loader/, saver/ and the
 # thin platform layer.
-set(QV_DDS_SOURCES
+#
+# Only the platform files that carry fault hooks are compiled once per
+# variant of the module; everything else is compiled once and shared.
+set(QV_DDS_SHARED_SOURCES
     plugin/module_descriptor.cpp
-    platform/file_stream.cpp
-    platform/memory.cpp
     loader/loader_entry.cpp
     loader/format_dispatch.cpp
     loader/sink_session.cpp
@@ -18,14 +19,40 @@ set(QV_DDS_SOURCES
     saver/row_writer.cpp
     saver/pixel_order.cpp
 )
-list(TRANSFORM QV_DDS_SOURCES PREPEND "${PROJECT_SOURCE_DIR}/")
+set(QV_DDS_HOOKED_SOURCES
+    platform/file_stream.cpp
+    platform/memory.cpp
+)
+if(WIN32)
+    list(APPEND QV_DDS_SHARED_SOURCES plugin/dll_main.cpp)
+endif()
+list(TRANSFORM QV_DDS_SHARED_SOURCES PREPEND "${PROJECT_SOURCE_DIR}/")
+list(TRANSFORM QV_DDS_HOOKED_SOURCES PREPEND "${PROJECT_SOURCE_DIR}/")
+
+# How every object of the module is compiled: no exceptions and no RTTI, so
+# nothing of the C++ runtime's exception machinery is reached.
+add_library(qv_module_compile INTERFACE)
+target_include_directories(qv_module_compile INTERFACE "${PROJECT_SOURCE_DIR}")
+target_compile_options(qv_module_compile INTERFACE -fno-exceptions -fno-rtti)
+target_link_libraries(qv_module_compile INTERFACE qv_warnings)
+if(NOT WIN32)
+    target_link_libraries(qv_module_compile INTERFACE qv_sanitizers)
+endif()
+
+add_library(qv_dds_shared_objects OBJECT ${QV_DDS_SHARED_SOURCES})
+target_link_libraries(qv_dds_shared_objects PRIVATE qv_module_compile)
+# The shared objects go into the release module too, so they must not use the
+# fault hooks (platform/fault_injection.h refuses to be included here).
+target_compile_definitions(qv_dds_shared_objects PRIVATE QV_DDS_HOOK_FREE)
+set_target_properties(qv_dds_shared_objects PROPERTIES
+    POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 
 # qv_dds_add_module(TARGET [DEFINITIONS defs...] [SOURCES files...]
 #                   [EXPORTS_DEF file.def] [EXPORTS_MAP file.map])
-# Builds the module from the sources above. Extra definitions and sources make
-# test-only variants (such as fault injection) without touching the release
-# module; such a variant names its own export list, so only it exports more
-# than _mod_descrip.
+# Builds the module from the shared objects and its own build of the hooked
+# platform files. Extra definitions and sources make test-only variants (such
+# as fault injection) without touching the release module; such a variant
+# names its own export list, so only it exports more than _mod_descrip.
 function(qv_dds_add_module target)
     cmake_parse_arguments(ARG "" "EXPORTS_DEF;EXPORTS_MAP" "DEFINITIONS;SOURCES" ${ARGN})
     if(NOT ARG_EXPORTS_DEF)
@@ -34,10 +61,9 @@ function(qv_dds_add_module target)
     if(NOT ARG_EXPORTS_MAP)
         set(ARG_EXPORTS_MAP "${PROJECT_SOURCE_DIR}/plugin/exports.map")
     endif()
-    add_library(${target} MODULE ${QV_DDS_SOURCES} ${ARG_SOURCES})
-    target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}")
+    add_library(${target} MODULE ${QV_DDS_HOOKED_SOURCES} ${ARG_SOURCES} $<TARGET_OBJECTS:qv_dds_shared_objects>)
     target_compile_definitions(${target} PRIVATE ${ARG_DEFINITIONS})
-    target_link_libraries(${target} PRIVATE qv_warnings qv_sanitizers)
+    target_link_libraries(${target} PRIVATE qv_module_compile)
     set_target_properties(${target} PROPERTIES
         OUTPUT_NAME "${target}" PREFIX "" SUFFIX ".p"
         LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}"
@@ -45,10 +71,13 @@ function(qv_dds_add_module target)
     if(WIN32)
         configure_file("${PROJECT_SOURCE_DIR}/plugin/resources.rc.in"
                        "${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.rc" @ONLY)
-        target_sources(${target} PRIVATE
-            "${PROJECT_SOURCE_DIR}/plugin/dll_main.cpp"
-            "${ARG_EXPORTS_DEF}"
-            "${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.rc")
+        target_sources(${target} PRIVATE "${ARG_EXPORTS_DEF}" "${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.rc")
+        # No runtime start-up: DllMain itself is the entry point, and the DLL
+        # links only the import libraries of the C runtime and KERNEL32 (plus
+        # libgcc's stack probe, which has no state). Loading it runs nothing.
+        target_link_options(${target} PRIVATE -nostdlib -nostartfiles -Wl,--entry=DllMain
+                            -Wl,--no-undefined -Wl,--disable-runtime-pseudo-reloc)
+        target_link_libraries(${target} PRIVATE msvcrt kernel32 gcc)
     else()
         target_link_options(${target} PRIVATE "-Wl,--version-script=${ARG_EXPORTS_MAP}")
         # Clang leaves the sanitizer runtimes to the executable that loads the

@@ -4,6 +4,10 @@
 // build exports qv_dds_fault_control(), which hands tests the record below.
 #pragma once
 
+#if defined(QV_DDS_HOOK_FREE)
+#error "this file is compiled once for every variant of the module and may not use fault hooks"
+#endif
+
 #include <cstddef>
 #include <cstdint>
 
