@@ -43,6 +43,7 @@ bool read_dxt_image(LoadContext& load, const PixelLayoutInfo& layout) {
     const size_t stride = size_t(blocks_across) * BLOCK_ROW_BYTES;
     uint8_t* const blocks = buffer.data();
     uint8_t* const output = buffer.data() + output_offset;
+    load.file.expect(block_rows * block_row_bytes);  // the top-level surface, nothing behind it
     bool delivering = true;
     for (uint64_t block_row = 0; delivering && block_row < block_rows; ++block_row) {
         if (load.file.read(blocks, block_row_bytes) != block_row_bytes) {

@@ -22,6 +22,7 @@ constexpr FormatReader reader_for(PixelLayout layout) {
 
 bool dispatch_pixel_format(FileStream& file, LoadJob& job, int32_t attribute_text_mode) {
     DdsHeader header;
+    file.expect(sizeof header);
     if (file.read(&header, sizeof header) != sizeof header || header.magic != DDS_MAGIC) {
         job.status = STATUS_UNSUPPORTED;
         return false;

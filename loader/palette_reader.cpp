@@ -1,9 +1,9 @@
-#include <cstdio>
 #include <cstring>
 
 #include "loader/load_limits.h"
 #include "loader/loader.h"
 #include "loader/sink_session.h"
+#include "platform/decimal_text.h"
 
 namespace {
 
@@ -77,7 +77,7 @@ constexpr PaletteOutput A8P8_RGBA{KIND_RGBA8, 2, a8p8_to_rgba8};
 void send_palette_size(ImageSink& sink, uint32_t count, int32_t attribute_text_mode) {
     if (attribute_text_mode == 1) {
         char text[256];
-        std::snprintf(text, sizeof text, "%d", int(count));
+        format_decimal(int32_t(count), text);
         sink.set_attribute(sink.user_data, ATTR_PALETTE_SIZE, reinterpret_cast<uintptr_t>(text), 0.0);
     } else {
         sink.set_attribute(sink.user_data, ATTR_PALETTE_SIZE, uintptr_t(count), 0.0);
@@ -103,6 +103,7 @@ bool deliver_rows(LoadContext& load, const PaletteBuffer& palette, const Palette
     if (output.convert == nullptr) send_palette(load, session.sink(), palette);
 
     const size_t file_row_bytes = size_t(width) * output.file_bytes;
+    load.file.expect(uint64_t(height) * file_row_bytes);  // the top-level surface, nothing behind it
     uint8_t* const file_row = buffer.data();
     uint8_t* const host_row = output.convert ? buffer.data() + host_offset : file_row;
     for (uint32_t row = 0; row < height; ++row) {

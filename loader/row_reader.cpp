@@ -33,6 +33,7 @@ bool read_uncompressed_image(LoadContext& load, const PixelLayoutInfo& layout) {
     if (!session.begin(conversion->kind, width, height)) return false;
 
     const size_t file_row_bytes = size_t(width) * layout.file_bytes;
+    load.file.expect(uint64_t(height) * file_row_bytes);  // the top-level surface, nothing behind it
     uint8_t* const file_row = buffer.data();
     uint8_t* const host_row = separate_host_row ? buffer.data() + host_offset : file_row;
     for (uint32_t row = 0; row < height; ++row) {

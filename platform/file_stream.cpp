@@ -1,8 +1,15 @@
 #include "platform/file_stream.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
+
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "platform/fault_injection.h"
 
@@ -13,11 +20,26 @@ namespace {
 constexpr size_t WRITE_BUFFER_BYTES = size_t(256) << 10;
 
 // Readers ask for whole rows or block rows. Large requests go straight from
-// the file into the caller's (aligned) buffer in one system call; small ones,
-// such as headers, palettes and narrow rows, are served from a read-ahead so
-// they do not cost a system call each.
+// the file into the caller's (aligned) buffer; small ones, such as narrow
+// rows, are served from a read-ahead so they do not cost a system call each.
 constexpr size_t READ_AHEAD_BYTES = size_t(64) << 10;
 constexpr size_t DIRECT_READ_BYTES = READ_AHEAD_BYTES / 4;
+
+// One system read asks for at most this much: the Windows call takes an
+// unsigned int and answers in an int.
+constexpr size_t SYSTEM_READ_BYTES = size_t(1) << 30;
+
+// One system read; what is there, up to `bytes`. 0 at end of file, negative on an error.
+int64_t system_read(int descriptor, void* destination, size_t bytes) {
+#if defined(_WIN32)
+    return _read(descriptor, destination, unsigned(bytes));
+#else
+    for (;;) {
+        const int64_t got = ::read(descriptor, destination, bytes);
+        if (got >= 0 || errno != EINTR) return got;  // a signal: ask again
+    }
+#endif
+}
 }  // namespace
 
 bool FileStream::open(const char* name, Mode mode) {
@@ -25,11 +47,14 @@ bool FileStream::open(const char* name, Mode mode) {
     if (fault_injection::fail_open()) return false;
     file_ = std::fopen(name, mode == Mode::read ? "rb" : "wb");
     if (file_ == nullptr) return false;
-    // The stdio buffer would split each large read in two system calls and
-    // copy part of it twice; the read-ahead below does the buffering instead.
-    // Without the memory for either buffer, the stream still works, unbuffered.
+    // Without the memory for either buffer the stream still works: reads
+    // unbuffered, writes through the default stdio buffer.
     if (mode == Mode::read) {
-        std::setvbuf(file_, nullptr, _IONBF, 0);
+#if defined(_WIN32)
+        descriptor_ = _fileno(file_);
+#else
+        descriptor_ = fileno(file_);
+#endif
         buffer_ = AlignedBuffer(READ_AHEAD_BYTES);
     } else {
         buffer_ = AlignedBuffer(WRITE_BUFFER_BYTES);
@@ -38,8 +63,22 @@ bool FileStream::open(const char* name, Mode mode) {
     return true;
 }
 
-size_t FileStream::read_from_file(void* destination, size_t bytes) {
-    return std::fread(destination, 1, fault_injection::limit_read(bytes), file_);
+void FileStream::expect(uint64_t bytes) {
+    const size_t buffered = filled_ - consumed_;
+    announced_ = bytes > buffered ? bytes - buffered : 0;
+}
+
+size_t FileStream::read_from_file(uint8_t* destination, size_t needed, size_t most) {
+    size_t got = 0;
+    while (got < needed) {
+        const size_t ask = fault_injection::limit_read(std::min(most - got, SYSTEM_READ_BYTES));
+        if (ask == 0) break;
+        const int64_t n = system_read(descriptor_, destination + got, ask);
+        if (n <= 0) break;
+        got += size_t(n);
+    }
+    announced_ -= std::min<uint64_t>(announced_, got);
+    return got;
 }
 
 size_t FileStream::read(void* destination, size_t bytes) {
@@ -50,8 +89,9 @@ size_t FileStream::read(void* destination, size_t bytes) {
     if (done == bytes) return done;
 
     const size_t rest = bytes - done;
-    if (!buffer_ || rest >= DIRECT_READ_BYTES) return done + read_from_file(out + done, rest);
-    filled_ = read_from_file(buffer_.data(), READ_AHEAD_BYTES);
+    if (!buffer_ || rest >= DIRECT_READ_BYTES) return done + read_from_file(out + done, rest, rest);
+    const size_t ahead = size_t(std::min<uint64_t>(announced_, READ_AHEAD_BYTES));
+    filled_ = read_from_file(buffer_.data(), rest, std::max(rest, ahead));
     consumed_ = std::min(rest, filled_);
     std::memcpy(out + done, buffer_.data(), consumed_);
     return done + consumed_;
@@ -67,8 +107,13 @@ bool FileStream::seek(uint64_t offset) {
     if (offset > uint64_t(std::numeric_limits<int64_t>::max())) return false;
     if (fault_injection::fail_seek()) return false;
     filled_ = consumed_ = 0;  // the read-ahead no longer follows the position
+    announced_ = 0;
 #if defined(_WIN32)
-    return _fseeki64(file_, int64_t(offset), SEEK_SET) == 0;
+    // The C runtime's position is a 64-bit byte offset, so setting it is the
+    // absolute seek; the runtime's DLL has it, where _fseeki64 would link an
+    // emulation from the import library.
+    const fpos_t position = fpos_t(offset);
+    return std::fsetpos(file_, &position) == 0;
 #else
     static_assert(sizeof(off_t) == 8, "64-bit file offsets are required");
     return fseeko(file_, off_t(offset), SEEK_SET) == 0;
@@ -80,7 +125,9 @@ bool FileStream::close() {
     const bool flushed = !fault_injection::fail_flush() && std::fflush(file_) == 0;
     const bool closed = std::fclose(file_) == 0;
     file_ = nullptr;
+    descriptor_ = -1;
     buffer_.reset();
     filled_ = consumed_ = 0;
+    announced_ = 0;
     return flushed && closed;
 }

@@ -1,6 +1,9 @@
-// Thin, buffered binary file streams over the C library, with the one thing it
-// does not give portably: an absolute 64-bit seek. Closing reports whether every
-// buffered byte reached the file.
+// Thin binary file streams over the C library. Reading goes to the file
+// descriptor itself and never asks the file for bytes that the reader has not
+// announced, so a load neither waits for nor consumes anything behind the data
+// it needs (a pipe whose writer stays open, say). Writing is buffered by stdio,
+// with the one thing it does not give portably: an absolute 64-bit seek.
+// Closing reports whether every buffered byte reached the file.
 #pragma once
 
 #include <cstddef>
@@ -19,9 +22,13 @@ public:
     ~FileStream() { close(); }
 
     bool open(const char* name, Mode mode);
-    bool is_open() const { return file_ != nullptr; }
 
+    // Reading: the reader will consume `bytes` more from the current position.
+    // Reads ahead stay within them; without an announcement every read asks
+    // the file for exactly what it was given to fill.
+    void expect(uint64_t bytes);
     // Bytes actually read; fewer than asked means end of file or an error.
+    // Waits only until the asked bytes have arrived.
     size_t read(void* destination, size_t bytes);
     // True when every byte was accepted.
     bool write(const void* source, size_t bytes);
@@ -31,12 +38,17 @@ public:
     bool close();
 
 private:
-    size_t read_from_file(void* destination, size_t bytes);
+    // System reads into `destination` until `needed` bytes have arrived, each
+    // asking for what is left of `most`: at least `needed`, at most `most`,
+    // fewer only at end of file or on an error.
+    size_t read_from_file(uint8_t* destination, size_t needed, size_t most);
 
     std::FILE* file_ = nullptr;
+    int descriptor_ = -1;  // of file_, for reading
     // Writing: the stream's buffer, which must outlive it. Reading: our own
     // read-ahead, holding file bytes [consumed_, filled_) not yet handed out.
     AlignedBuffer buffer_;
     size_t filled_ = 0;
     size_t consumed_ = 0;
+    uint64_t announced_ = 0;  // announced bytes not yet taken from the file
 };
