@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Checks the module file as the operating system sees it.
-#   native:  the Linux library exports _mod_descrip and nothing else.
+#   native:  the Linux library exports _mod_descrip and nothing else, and
+#            needs only the C library (no C++ runtime).
 #   windows: the DLL exports _mod_descrip alone, as ordinal 1, under the module
-#            name "QV_DDS.p"; imports only system DLLs; carries only the
-#            standard manifest, execution level asInvoker.
+#            name "QV_DDS.p"; carries only the standard manifest, execution
+#            level asInvoker; and loading it runs nothing: its entry point
+#            returns TRUE without calling anything, it has no TLS directory,
+#            no constructor or destructor lists and no pseudo-relocations, and
+#            it imports exactly the C runtime functions listed below.
 set -uo pipefail
 module=$1 target=$2
 fail() { echo "FAIL: $*"; exit 1; }
@@ -13,7 +17,9 @@ if [[ $target == native ]]; then
     [[ $symbols == "_mod_descrip" ]] || fail "exported symbols: $symbols"
     kind=$(nm -D --defined-only "$module" | awk '$3=="_mod_descrip"{print $2}')
     [[ $kind == [BD] ]] || fail "_mod_descrip is not in writable data (type $kind)"
-    echo "ok: exports only _mod_descrip (writable data)"
+    needed=$(readelf -d "$module" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')
+    [[ $needed == "libc.so.6 " ]] || fail "needs libraries: $needed"
+    echo "ok: exports only _mod_descrip (writable data); needs only libc.so.6"
     exit 0
 fi
 
@@ -29,10 +35,51 @@ addresses=$(awk '/^Export Address Table -- Ordinal Base/{t=1;next} t&&/^[[:space
 names=$(awk '/^\[Ordinal\/Name Pointer\] Table/{t=1;next} t&&/^[[:space:]]*\[/{print $NF} t&&!/^[[:space:]]*\[/{t=0}' <<<"$dump")
 [[ $names == "_mod_descrip" ]] || fail "exported names: $names"
 
-dlls=$(sed -n 's/^\s*DLL Name: //p' <<<"$dump" | tr 'A-Z' 'a-z' | sort -u)
-while read -r dll; do
-    [[ $dll =~ ^(kernel32|msvcrt|ucrtbase|api-ms-win-.*)\.dll$ ]] || fail "imports $dll"
-done <<<"$dlls"
+# Every import, as dll:function. What the module itself calls, nothing more.
+allowed_imports="msvcrt.dll:_aligned_free msvcrt.dll:_aligned_malloc msvcrt.dll:_fileno msvcrt.dll:_read
+msvcrt.dll:fclose msvcrt.dll:fflush msvcrt.dll:fopen msvcrt.dll:fsetpos msvcrt.dll:fwrite msvcrt.dll:memcpy
+msvcrt.dll:setvbuf msvcrt.dll:strlen"
+imports=$(awk '/DLL Name:/{dll=tolower($3); next} dll && NF==3 && $1 ~ /^[0-9a-f]+$/ && $2 ~ /^[0-9]+$/ {print dll":"$3}
+               /^$/{dll=""}' <<<"$dump" | sort | tr '\n' ' ')
+[[ $imports == "$(tr ' \n' '\n\n' <<<"$allowed_imports" | grep . | sort | tr '\n' ' ')" ]] || fail "imports: $imports"
+
+# The entry point: exactly "mov $1, %eax; ret".
+base=$(awk '$1=="ImageBase"{print $2}' <<<"$dump")
+entry=$(awk '$1=="AddressOfEntryPoint"{print $2}' <<<"$dump")
+start=$(printf '0x%x' $((0x$base + 0x$entry)))
+code=$("$objdump" -d --no-show-raw-insn --start-address="$start" --stop-address=$((start + 6)) "$module" |
+       awk -F'\t' '/^ +[0-9a-f]+:/{gsub(/ +/, " ", $2); print $2}' | tr '\n' ';')
+[[ $code == "mov \$0x1,%eax;ret;" ]] || fail "entry point code: $code"
+
+# No TLS directory (data directory 9), so no callbacks on the host's threads.
+grep -qE '^Entry 9 0+ 0+ ' <<<"$dump" || fail "TLS directory present"
+
+# No code of the runtime's start-up, no TLS, .CRT or initialiser sections.
+symbols=$("$objdump" -t "$module")
+grep -qE 'DllMainCRTStartup|__dyn_tls_init|_pei386_runtime_relocator|_initterm|atexit' <<<"$symbols" &&
+    fail "runtime start-up code linked in"
+sections=$("$objdump" -h "$module" | awk '$1 ~ /^[0-9]+$/ {print $2}')
+bad=$(grep -E '^\.(tls|CRT|ctors|dtors|init_array|fini_array)' <<<"$sections")
+[[ -z $bad ]] || fail "sections: $bad"
+
+# The constructor and destructor lists the linker always lays out hold only
+# their -1 head and 0 tail; the pseudo-relocation list is empty.
+address_of() {  # symbol -> absolute address (section start + value)
+    awk -v s="$1" '$NF==s {match($0, /\(sec +[0-9]+\)/); sec=substr($0, RSTART+5, RLENGTH-6)+0; print sec, $(NF-1); exit}' <<<"$symbols" |
+    while read -r sec value; do
+        vma=$("$objdump" -h "$module" | awk -v n=$((sec - 1)) '$1==n {print $4}')
+        printf '0x%x\n' $((0x$vma + value))
+    done
+}
+for list in __CTOR_LIST__ __DTOR_LIST__; do
+    at=$(address_of $list)
+    [[ -n $at ]] || fail "no $list"
+    words=$("$objdump" -s --start-address="$at" --stop-address=$((at + 16)) "$module" | awk '/^ [0-9a-f]+ /{print $2 $3 $4 $5}')
+    [[ $words == ffffffffffffffff0000000000000000 ]] || fail "$list is not empty: $words"
+done
+[[ $(address_of DllMain) == "$start" ]] || fail "the entry point is not DllMain"
+[[ $(address_of __RUNTIME_PSEUDO_RELOC_LIST__) == "$(address_of __RUNTIME_PSEUDO_RELOC_LIST_END__)" ]] ||
+    fail "pseudo-relocations present"
 
 # One resource type (RT_MANIFEST, 24) holding one resource (id 2).
 resources=$(sed -n '/The .rsrc Resource Directory section/,$p' <<<"$dump")
@@ -44,4 +91,5 @@ tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
 x86_64-w64-mingw32-objcopy -O binary --only-section=.rsrc "$module" "$tmp/rsrc" || fail "cannot extract .rsrc"
 grep -q 'requestedExecutionLevel level="asInvoker"' "$tmp/rsrc" || fail "no asInvoker manifest"
 
-echo "ok: export name QV_DDS.p, _mod_descrip @1 only; imports: $(tr '\n' ' ' <<<"$dlls"); manifest asInvoker"
+echo "ok: export name QV_DDS.p, _mod_descrip @1 only; manifest asInvoker; entry returns TRUE at once;"
+echo "    no TLS, constructors or pseudo-relocations; imports: $imports"
