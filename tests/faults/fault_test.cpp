@@ -73,6 +73,23 @@ TEST(LoadFaults, ReadsThatStopAfterAnyByteGiveTheStatusOfACutFile) {
     std::printf("[ faults ] %zu read-failure points of loads\n", points);
 }
 
+// The loader asks the file for the header and the top-level surface (palette
+// included) and for nothing behind them, such as mipmaps: a reader of a pipe
+// or a socket must not wait for bytes, nor take bytes, that it does not use.
+TEST(LoadFaults, ReadsAskForNothingBehindTheTopLevelSurface) {
+    const std::vector<unsigned char> mipmaps(70000, 0x5a);  // more than any read-ahead
+    for (const SampleFile& s : own_samples()) {
+        std::vector<unsigned char> bytes = s.bytes;
+        bytes.insert(bytes.end(), mipmaps.begin(), mipmaps.end());
+        const std::string path = scratch_path(s.name + "_mipmaps.dds");
+        write_file_bytes(path, bytes);
+        const int64_t& asked = reset_faults().bytes_read;
+        const LoadRecord r = load_with(test_module(), path);
+        EXPECT_EQ(r.status, STATUS_OK) << s.name;
+        EXPECT_EQ(asked, int64_t(s.bytes.size())) << s.name;
+    }
+}
+
 // A save whose rows come out of order, so that it writes, seeks and converts.
 struct SaveCase {
     int32_t kind;
