@@ -8,6 +8,15 @@
 #include <fstream>
 #include <iterator>
 
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+
+// Under Wine the C runtime's text mode ends lines in CR LF, and CTest would
+// read test names with a CR attached when it lists them.
+static const int stdout_binary = _setmode(_fileno(stdout), _O_BINARY);
+#endif
+
 std::string test_module_path() {
     if (const char* path = std::getenv("QV_DDS_MODULE")) return path;
     return QV_DDS_MODULE_PATH;
