@@ -73,11 +73,12 @@ function(qv_dds_add_module target)
                        "${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.rc" @ONLY)
         target_sources(${target} PRIVATE "${ARG_EXPORTS_DEF}" "${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.rc")
         # No runtime start-up: DllMain itself is the entry point, and the DLL
-        # links only the import libraries of the C runtime and KERNEL32 (plus
-        # libgcc's stack probe, which has no state). Loading it runs nothing.
+        # links only the import libraries of the C runtime and KERNEL32, not
+        # even libgcc (whose helpers may bring constructors). Loading it runs
+        # nothing.
         target_link_options(${target} PRIVATE -nostdlib -nostartfiles -Wl,--entry=DllMain
                             -Wl,--no-undefined -Wl,--disable-runtime-pseudo-reloc)
-        target_link_libraries(${target} PRIVATE msvcrt kernel32 gcc)
+        target_link_libraries(${target} PRIVATE msvcrt kernel32)
     else()
         target_link_options(${target} PRIVATE "-Wl,--version-script=${ARG_EXPORTS_MAP}")
         # Clang leaves the sanitizer runtimes to the executable that loads the

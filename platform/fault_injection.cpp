@@ -8,7 +8,7 @@
 
 namespace {
 
-fault_injection::Control no_faults() {
+constexpr fault_injection::Control no_faults() {
     fault_injection::Control c{};
     c.fail_allocations_over = -1;
     c.read_budget = -1;
@@ -16,7 +16,7 @@ fault_injection::Control no_faults() {
     return c;
 }
 
-fault_injection::Control control = no_faults();
+constinit fault_injection::Control control = no_faults();  // no constructor: the DLL runs none
 
 bool count_and_check(int64_t& count, int64_t plan) { return ++count == plan; }
 
