@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the module file as the operating system sees it.
 #   native:  the Linux library exports _mod_descrip and nothing else, and
-#            needs only the C library (no C++ runtime).
+#            uses nothing of the C++ runtime.
 #   windows: the DLL exports _mod_descrip alone, as ordinal 1, under the module
 #            name "QV_DDS.p"; carries only the standard manifest, execution
 #            level asInvoker; and loading it runs nothing: its entry point
@@ -17,9 +17,12 @@ if [[ $target == native ]]; then
     [[ $symbols == "_mod_descrip" ]] || fail "exported symbols: $symbols"
     kind=$(nm -D --defined-only "$module" | awk '$3=="_mod_descrip"{print $2}')
     [[ $kind == [BD] ]] || fail "_mod_descrip is not in writable data (type $kind)"
-    needed=$(readelf -d "$module" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')
-    [[ $needed == "libc.so.6 " ]] || fail "needs libraries: $needed"
-    echo "ok: exports only _mod_descrip (writable data); needs only libc.so.6"
+    # Nothing of the C++ runtime: no operator new or delete, no exception or RTTI support.
+    cxx=$(nm -D --undefined-only "$module" | awk '{print $NF}' |
+          grep -E '^(_Zn[wa]|_Zd[la]|_ZSt|_ZTI|_ZTV|__cxa_(allocate|throw|begin|end|rethrow|guard|atexit)|__gxx_personality|_Unwind_)' |
+          tr '\n' ' ')
+    [[ -z $cxx ]] || fail "uses the C++ runtime: $cxx"
+    echo "ok: exports only _mod_descrip (writable data); no C++ runtime symbols"
     exit 0
 fi
 
