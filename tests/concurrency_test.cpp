@@ -1,6 +1,8 @@
-// Loads and saves of different files on many threads at once must give what
-// the same work gives done one at a time: the module keeps no state that one
-// call could disturb in another. Run under ThreadSanitizer by the tsan preset.
+// Hosts open thumbnails on several threads at once: loads and saves of
+// different files on many threads at once must give what the same work gives
+// done one at a time, the module keeps no state that one call could disturb in
+// another. Every layout, whole and cut short, with both commands. Run under
+// ThreadSanitizer by the tsan preset.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -51,8 +53,14 @@ std::vector<unsigned char> save_sample(int32_t kind, uint32_t seed, const std::s
 TEST(Concurrency, LoadsAndSavesOnManyThreadsMatchTheSameWorkDoneSerially) {
     std::vector<LoadWork> loads;
     std::vector<SampleFile> samples = own_samples();
-    for (const SampleLayout& layout : sample_layouts())
-        samples.push_back(make_sample(layout, 61, 37, layout.shape == SampleShape::palette ? 1024 : 0, 9, 5));
+    for (const SampleLayout& layout : file_layouts()) {
+        samples.push_back(make_sample(layout, 61, 37, layout.shape == LayoutShape::palette ? 1024 : 0, 9, 5));
+        // The same file ending halfway through its pixel data: a read error on every thread.
+        SampleFile cut = samples.back();
+        cut.bytes.resize(size_t(cut.data_start() + (cut.bytes.size() - cut.data_start()) / 2));
+        cut.name += "_cut";
+        samples.push_back(std::move(cut));
+    }
     for (const SampleFile& s : samples) {
         const std::string path = scratch_path(s.name + ".dds");
         write_file_bytes(path, s.bytes);
