@@ -21,6 +21,7 @@
 #include "fuzz/fuzz_env.h"
 #include "platform/fault_injection.h"
 #include "plugin/module_descriptor.h"
+#include "tests/support/saved_file.h"
 #include "tools/host/host_jobs.h"
 
 namespace {
@@ -28,8 +29,6 @@ namespace {
 // The largest disk: bytes that all writes of one save may take together.
 constexpr uint64_t DISK_BYTES = uint64_t(64) << 10;
 constexpr uint64_t MAX_HOST_ROW_BYTES = uint64_t(1) << 16;
-
-constexpr uint32_t FILE_BYTES_PER_PIXEL[IMAGE_KIND_COUNT] = {3, 1, 1, 4, 16, 4, 16};
 
 // Reads the input as a stream of values; zeros once it runs out.
 struct InputReader {
@@ -61,42 +60,10 @@ int32_t decode_row(InputReader& in) {
     return SPECIAL[(b - 224) % std::size(SPECIAL)];
 }
 
-void put_u32(std::string& s, size_t offset, uint32_t v) {
-    for (int i = 0; i < 4; ++i) s[offset + size_t(i)] = char(uint8_t(v >> (8 * i)));
-}
-
-// The header a save of `kind` must start with, from the per-kind table.
-std::string expected_header(int32_t kind, uint32_t width, uint32_t height) {
-    struct PixelFormat {
-        uint32_t flags, fourcc, bits, r, g, b, a;
-    };
-    static constexpr PixelFormat FORMATS[IMAGE_KIND_COUNT] = {
-        {0x40, 0, 24, 0x00ff0000, 0x0000ff00, 0x000000ff, 0},
-        {0x02, 0, 8, 0, 0, 0, 0x000000ff},
-        {0x20, 0, 8, 0, 0, 0, 0},
-        {0x04, 114, 0, 0, 0, 0, 0},
-        {0x04, 116, 0, 0, 0, 0, 0},
-        {0x41, 0, 32, 0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000},
-        {0x04, 116, 0, 0, 0, 0, 0},
-    };
-    std::string h(128, '\0');
-    const PixelFormat& f = FORMATS[kind];
-    put_u32(h, 0, 0x20534444);
-    put_u32(h, 4, 124);
-    put_u32(h, 8, kind == KIND_INDEXED8 ? 0x81007 : 0x1007);
-    put_u32(h, 12, height);
-    put_u32(h, 16, width);
-    put_u32(h, 20, kind == KIND_INDEXED8 ? 1024 : 0);
-    put_u32(h, 76, 32);
-    put_u32(h, 80, f.flags);
-    put_u32(h, 84, f.fourcc);
-    put_u32(h, 88, f.bits);
-    put_u32(h, 92, f.r);
-    put_u32(h, 96, f.g);
-    put_u32(h, 100, f.b);
-    put_u32(h, 104, f.a);
-    put_u32(h, 108, kind == KIND_MONO8 || kind == KIND_RGBA8 ? 0x1002 : 0x1000);
-    return h;
+// The header a save of `kind` must start with, from the tests' per-kind table.
+std::string header_text(int32_t kind, uint32_t width, uint32_t height) {
+    const Bytes header = expected_header(kind, width, height);
+    return std::string(header.begin(), header.end());
 }
 
 // A host row as the file must hold it.
@@ -136,8 +103,8 @@ struct WriterModel {
         if (kind == KIND_INDEXED8)
             for (size_t i = 3; i < 1024; i += 4) palette[i] = char(255);
     }
-    uint64_t row_size() const { return uint64_t(width) * FILE_BYTES_PER_PIXEL[kind]; }
-    uint64_t data_start() const { return kind == KIND_INDEXED8 ? 1152 : 128; }
+    uint64_t row_size() const { return uint64_t(width) * expected_kind_header(kind).file_pixel_bytes(); }
+    uint64_t data_start() const { return expected_kind_header(kind).data_start; }
 
     // One write call of the saver at `offset`: whole, or (disk full) nothing.
     bool write(uint64_t offset, const std::string& bytes) {
@@ -154,7 +121,7 @@ struct WriterModel {
     bool place_row(int32_t row, const std::string& data) {
         if (!header_written) {
             header_written = true;
-            if (!write(0, expected_header(kind, width, height))) return false;
+            if (!write(0, header_text(kind, width, height))) return false;
             if (kind == KIND_INDEXED8 && !write(128, palette)) return false;
         }
         for (; rows_in_file < uint64_t(row); ++rows_in_file)
@@ -315,7 +282,7 @@ void check_file(const WriterModel& model, bool size_set, int32_t status) {
     const std::string& expected = model.file;
     if (file == expected) return;
     if (!model.header_written && size_set && !model.failed && model.height == 0) {
-        std::string header_only = expected_header(model.kind, model.width, model.height);
+        std::string header_only = header_text(model.kind, model.width, model.height);
         if (model.kind == KIND_INDEXED8) header_only += model.palette;
         // A full disk may leave the header without its palette, or nothing.
         if (file == header_only || file.empty() || file == header_only.substr(0, 128)) return;
