@@ -27,6 +27,7 @@ std::string outcome(const LoadRecord& r) {
         s += std::to_string(int(e.call)) + ":" + std::to_string(e.first) + ":" + std::to_string(e.second) + ",";
     for (const std::string& text : r.attribute_texts) s += text + ",";
     for (uintptr_t value : r.attribute_values) s += std::to_string(value) + ",";
+    for (double number : r.attribute_numbers) s += std::to_string(number) + ",";
     s.append(reinterpret_cast<const char*>(r.pixels.data()), r.pixels.size());
     for (const auto& entry : r.palette) s.append(reinterpret_cast<const char*>(entry.data()), 4);
     return s;
