@@ -4,6 +4,7 @@
 
 #include "tests/support/dds_builder.h"
 #include "tests/support/pixel_bytes.h"
+#include "tests/support/sample_files.h"
 #include "tests/support/test_env.h"
 #include "tools/host/host_jobs.h"
 
@@ -38,21 +39,7 @@ std::vector<int32_t> first_rows(int count) {
 }
 
 // One converting and one pass-through layout of each pixel size the readers handle.
-struct Layout {
-    const char* name;
-    uint32_t file_bytes;
-    DdsBuilder (*header)(uint32_t width, uint32_t height);
-};
-
-const Layout LAYOUTS[] = {
-    {"A8R8G8B8", 4, [](uint32_t w, uint32_t h) { return DdsBuilder::with_masks(w, h, 32, 0xff0000, 0xff00, 0xff, 0xff000000); }},
-    {"A8B8G8R8", 4, [](uint32_t w, uint32_t h) { return DdsBuilder::with_masks(w, h, 32, 0xff, 0xff00, 0xff0000, 0xff000000); }},
-    {"R8G8B8", 3, [](uint32_t w, uint32_t h) { return DdsBuilder::with_masks(w, h, 24, 0xff0000, 0xff00, 0xff, 0); }},
-    {"R5G6B5", 2, [](uint32_t w, uint32_t h) { return DdsBuilder::with_masks(w, h, 16, 0xf800, 0x7e0, 0x1f, 0); }},
-    {"L8", 1, [](uint32_t w, uint32_t h) { return DdsBuilder::with_masks(w, h, 8, 0xff, 0, 0, 0); }},
-    {"A16B16G16R16F", 8, [](uint32_t w, uint32_t h) { return DdsBuilder::with_fourcc(w, h, 113); }},
-    {"A32B32G32R32F", 16, [](uint32_t w, uint32_t h) { return DdsBuilder::with_fourcc(w, h, 116); }},
-};
+const char* const LAYOUTS[] = {"A8R8G8B8", "A8B8G8R8", "R8G8B8", "R5G6B5", "L8", "A16B16G16R16F", "A32B32G32R32F"};
 
 Bytes pattern(size_t count) {
     Bytes out(count);
@@ -61,9 +48,9 @@ Bytes pattern(size_t count) {
 }
 
 TEST(LoadFailures, HeightZeroAnnouncesTheSizeAndFinishes) {
-    for (const Layout& l : LAYOUTS) {
-        SCOPED_TRACE(l.name);
-        const LoadRecord r = load_with(test_module(), write_dds(l.header(5, 0), {}));
+    for (const char* name : LAYOUTS) {
+        SCOPED_TRACE(name);
+        const LoadRecord r = load_with(test_module(), write_dds(sample_header(sample_layout(name), 5, 0), {}));
         EXPECT_EQ(r.violation, "");
         EXPECT_EQ(r.status, STATUS_OK);
         EXPECT_EQ(calls_of(r), expected_calls(0));
@@ -74,9 +61,9 @@ TEST(LoadFailures, HeightZeroAnnouncesTheSizeAndFinishes) {
 }
 
 TEST(LoadFailures, WidthZeroDeliversEveryRowEmpty) {
-    for (const Layout& l : LAYOUTS) {
-        SCOPED_TRACE(l.name);
-        const LoadRecord r = load_with(test_module(), write_dds(l.header(0, 4), {}));
+    for (const char* name : LAYOUTS) {
+        SCOPED_TRACE(name);
+        const LoadRecord r = load_with(test_module(), write_dds(sample_header(sample_layout(name), 0, 4), {}));
         EXPECT_EQ(r.violation, "");
         EXPECT_EQ(r.status, STATUS_OK);
         EXPECT_EQ(calls_of(r), expected_calls(4));
