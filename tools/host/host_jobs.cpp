@@ -95,6 +95,7 @@ int32_t host_put_row(void* user_data, int32_t row, const void* pixels) {
     record.rows.push_back(row);
     const size_t bytes = record.row_bytes();
     if (!record.pixels.empty() && inside) std::memcpy(record.pixels.data() + size_t(row) * bytes, pixels, bytes);
+    if (host.options.image != nullptr && inside) std::memcpy(host.options.image + size_t(row) * bytes, pixels, bytes);
     if (host.options.on_row) {
         // A copy of the whole row, so that a sanitizer sees a row the loader did not fill.
         host.row_copy.resize(bytes);

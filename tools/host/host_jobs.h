@@ -34,6 +34,7 @@ struct LoadOptions {
     int64_t refuse_row = INT64_MAX;          // put_row refuses this row and any after it
     std::optional<int32_t> finish_result;    // finish returns this instead of its argument
     bool keep_pixels = true;                 // copy rows into LoadRecord::pixels
+    uint8_t* image = nullptr;                // or into this image of the caller's, large enough (benchmarks)
     bool keep_events = true;                 // record every call (rows included)
     // Called with a copy of every row delivered, whole (fuzzing: its checks and a sanitizer's).
     std::function<void(int32_t row, const uint8_t* pixels, size_t bytes)> on_row;
