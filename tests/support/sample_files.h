@@ -1,12 +1,12 @@
-// Small DDS files of every layout the loader reads, built here from the file
-// format's rules, and what a load of such a file must give when the file is
-// cut after n bytes: how many rows arrive, in which kind, with which status.
-// Shared by the truncation, fault, concurrency and limit tests.
+// Small DDS files of every layout the loader reads, built from the tests'
+// layout table, and what a load of such a file must give when the file is cut
+// after n bytes (the table's model of where a file ends): how many rows
+// arrive, in which kind, with which status. Shared by the truncation, sink
+// failure, fault, concurrency and limit tests.
 #pragma once
 
-#include <algorithm>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -16,6 +16,7 @@
 
 using SampleLayout = FileLayout;
 
+// The table's row of that name; a name not in it is a fault of the test.
 inline const SampleLayout& sample_layout(const std::string& name) {
     if (const FileLayout* layout = find_file_layout(name)) return *layout;
     std::abort();
@@ -59,7 +60,7 @@ inline SampleFile make_sample(const SampleLayout& layout, uint32_t width, uint32
     }
     uint64_t data = 0;
     if (layout.shape == LayoutShape::blocks)
-        data = uint64_t(std::max(1u, (width + 3) / 4)) * std::max(1u, (height + 3) / 4) * layout.file_bytes;
+        data = blocks_across(width) * blocks_across(height) * layout.file_bytes;
     else
         data = uint64_t(width) * height * layout.file_bytes;
     for (uint64_t i = 0; i < data; ++i) d.append_u8(uint8_t(i * 37 + seed));
