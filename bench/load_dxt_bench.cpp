@@ -16,6 +16,7 @@
 
 #include "plugin/module_descriptor.h"
 #include "bench/bench_module.h"
+#include "tools/host/host_jobs.h"
 #include "tools/host/module_library.h"
 
 namespace {
@@ -69,37 +70,17 @@ private:
     std::string path_;
 };
 
-// The host's image, allocated and touched once; put_row copies into it.
+// The host's image, allocated and touched once; the shared host copies every
+// row into it.
 struct CopyingHost {
     std::vector<uint8_t> image = std::vector<uint8_t>(IMAGE_BYTES, 1);
-    ImageSink sink{};
-    size_t row_bytes = 0;
-
-    static CopyingHost& of(void* user_data) { return *static_cast<CopyingHost*>(user_data); }
-    static int32_t finish(void*, int32_t status) { return status; }
-    static void set_size(void* user_data, uint32_t width, uint32_t) { of(user_data).row_bytes = size_t(width) * 4; }
-    static void set_attribute(void*, int32_t, uintptr_t, double) {}
-    static int32_t put_row(void* user_data, int32_t row, const void* pixels) {
-        CopyingHost& host = of(user_data);
-        std::memcpy(host.image.data() + size_t(row) * host.row_bytes, pixels, host.row_bytes);
-        return 0;
-    }
-    static void set_palette_entry(void*, uint32_t, const uint8_t*) {}
-    static ImageSink* create_sink(void* user_data, int32_t kind) {
-        CopyingHost& host = of(user_data);
-        host.sink = ImageSink{kind, 0, &host, finish, set_size, set_attribute, put_row, set_palette_entry};
-        return &host.sink;
-    }
-    static void release_sink(void*, ImageSink*) {}
 
     int32_t load(const std::string& path) {
-        LoadJob job{};
-        job.user_data = this;
-        job.file_name = path.c_str();
-        job.create_sink = create_sink;
-        job.release_sink = release_sink;
-        bench_module().loader()(CMD_RUN, 0, &job);
-        return job.status;
+        LoadOptions options;
+        options.keep_pixels = false;
+        options.keep_events = false;
+        options.image = image.data();
+        return load_with(bench_module(), path, options).status;
     }
 };
 

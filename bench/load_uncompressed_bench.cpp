@@ -19,6 +19,7 @@
 #include "plugin/image_sink.h"
 #include "plugin/module_descriptor.h"
 #include "bench/bench_module.h"
+#include "tools/host/host_jobs.h"
 #include "tools/host/module_library.h"
 
 namespace {
@@ -97,33 +98,6 @@ std::string bench_file(const BenchLayout& l) {
     return path.string();
 }
 
-// A host that keeps the image: each row is copied into its place.
-struct CopyingHost {
-    std::vector<unsigned char> image;
-    size_t row_bytes = 0;
-    ImageSink sink{};
-};
-
-int32_t host_finish(void*, int32_t status) { return status; }
-void host_set_size(void* user, uint32_t width, uint32_t) {
-    auto& host = *static_cast<CopyingHost*>(user);
-    host.row_bytes = size_t(width) * kind_bytes_per_pixel[host.sink.kind];
-}
-void host_set_attribute(void*, int32_t, uintptr_t, double) {}
-int32_t host_put_row(void* user, int32_t row, const void* pixels) {
-    auto& host = *static_cast<CopyingHost*>(user);
-    std::memcpy(host.image.data() + size_t(row) * host.row_bytes, pixels, host.row_bytes);
-    return 0;
-}
-void host_set_palette_entry(void*, uint32_t, const uint8_t*) {}
-ImageSink* host_create_sink(void* user, int32_t kind) {
-    auto& host = *static_cast<CopyingHost*>(user);
-    host.sink = ImageSink{kind, 0, &host, host_finish, host_set_size, host_set_attribute, host_put_row,
-                          host_set_palette_entry};
-    return &host.sink;
-}
-void host_release_sink(void*, ImageSink*) {}
-
 // Resident memory from /proc, in KiB; 0 where that is not available.
 long proc_status_kib(const char* field) {
     std::ifstream status("/proc/self/status");
@@ -151,22 +125,20 @@ void BM_load(benchmark::State& state) {
     const BenchLayout& l = LAYOUTS[state.range(0)];
     state.SetLabel(l.name);
     const std::string path = bench_file(l);
-    CopyingHost host;
-    host.image.assign(PIXELS * l.host_bytes, 1);
-    LoadJob job{};
-    job.user_data = &host;
-    job.file_name = path.c_str();
-    job.create_sink = host_create_sink;
-    job.release_sink = host_release_sink;
+    // The shared host copies each row into the host's image.
+    std::vector<unsigned char> image(PIXELS * l.host_bytes, 1);
+    LoadOptions host;
+    host.keep_pixels = false;
+    host.keep_events = false;
+    host.image = image.data();
 
-    bench_module().loader()(CMD_RUN, 0, &job);  // warm the file cache
+    load_with(bench_module(), path, host);  // warm the file cache
     reset_peak_rss();
     const long resident_before = proc_status_kib("VmRSS:");
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        bench_module().loader()(CMD_RUN, 0, &job);
-        if (job.status != STATUS_OK) state.SkipWithError("load failed");
-        benchmark::DoNotOptimize(host.image.data());
+        if (load_with(bench_module(), path, host).status != STATUS_OK) state.SkipWithError("load failed");
+        benchmark::DoNotOptimize(image.data());
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const long peak = proc_status_kib("VmHWM:");

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #if defined(_WIN32)
 #include <process.h>
@@ -19,25 +20,27 @@ extern "C" const char* __asan_default_options() {
     return "allocator_may_return_null=1:max_allocation_size_mb=256:detect_leaks=1";
 }
 
-const ModuleLibrary& fuzz_module() {
-    static ModuleLibrary* module = [] {
-        auto* library = new ModuleLibrary;
-        const char* path = std::getenv("QV_DDS_MODULE");
-        std::string error;
-        if (!library->open(path ? path : QV_DDS_MODULE_PATH, error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            std::abort();
-        }
-        return library;
-    }();
-    return *module;
-}
+const ModuleLibrary& fuzz_module() { return module_under_test(QV_DDS_MODULE_PATH); }
+
+namespace {
+
+// The scratch files handed out, removed when the process ends normally.
+struct ScratchFiles {
+    std::vector<std::string> paths;
+    ~ScratchFiles() {
+        for (const std::string& path : paths) std::remove(path.c_str());
+    }
+};
+
+}  // namespace
 
 std::string fuzz_scratch_path(const char* name) {
+    static ScratchFiles files;
     std::error_code ignored;
     std::filesystem::path dir = "/dev/shm";
     if (!std::filesystem::is_directory(dir, ignored)) dir = std::filesystem::temp_directory_path();
-    return (dir / ("qv_dds_fuzz_" + std::to_string(current_process_id()) + "_" + name)).string();
+    files.paths.push_back((dir / ("qv_dds_fuzz_" + std::to_string(current_process_id()) + "_" + name)).string());
+    return files.paths.back();
 }
 
 void write_whole_file(const std::string& path, const uint8_t* data, size_t size) {

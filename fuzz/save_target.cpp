@@ -5,12 +5,16 @@
 // of the file, which is then compared. The module is the fault-injection
 // variant: its write budget is the disk, so a full disk is exact, not a guess.
 //
-// Where the rules leave the reaction to a bad call open (a negative row, a
-// palette index past 255, a size change after the first row, a row too large
-// to hold), the model accepts a refusal that latches the failure or one that
-// does not, and learns which from the next result; a call that may have
-// changed the file in a way it cannot predict ends the exact comparison.
+// The model is the saver's own deterministic behaviour, one answer per call:
+// a row index that cannot be placed (negative, or 2^31 - 1, which no row could
+// follow), a width of 0, a size change after the first row, a row size beyond
+// 32 bits and a failed row-buffer allocation all latch the failure; a palette
+// index past 255 is ignored. Only a row buffer within a few KiB of the
+// allocation limit (whose refusal depends on the allocator's own overhead)
+// ends the exact comparison.
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -21,6 +25,7 @@
 #include "fuzz/fuzz_env.h"
 #include "platform/fault_injection.h"
 #include "plugin/module_descriptor.h"
+#include "tests/support/saved_file.h"
 #include "tools/host/host_jobs.h"
 
 namespace {
@@ -28,8 +33,6 @@ namespace {
 // The largest disk: bytes that all writes of one save may take together.
 constexpr uint64_t DISK_BYTES = uint64_t(64) << 10;
 constexpr uint64_t MAX_HOST_ROW_BYTES = uint64_t(1) << 16;
-
-constexpr uint32_t FILE_BYTES_PER_PIXEL[IMAGE_KIND_COUNT] = {3, 1, 1, 4, 16, 4, 16};
 
 // Reads the input as a stream of values; zeros once it runs out.
 struct InputReader {
@@ -61,42 +64,10 @@ int32_t decode_row(InputReader& in) {
     return SPECIAL[(b - 224) % std::size(SPECIAL)];
 }
 
-void put_u32(std::string& s, size_t offset, uint32_t v) {
-    for (int i = 0; i < 4; ++i) s[offset + size_t(i)] = char(uint8_t(v >> (8 * i)));
-}
-
-// The header a save of `kind` must start with, from the per-kind table.
-std::string expected_header(int32_t kind, uint32_t width, uint32_t height) {
-    struct PixelFormat {
-        uint32_t flags, fourcc, bits, r, g, b, a;
-    };
-    static constexpr PixelFormat FORMATS[IMAGE_KIND_COUNT] = {
-        {0x40, 0, 24, 0x00ff0000, 0x0000ff00, 0x000000ff, 0},
-        {0x02, 0, 8, 0, 0, 0, 0x000000ff},
-        {0x20, 0, 8, 0, 0, 0, 0},
-        {0x04, 114, 0, 0, 0, 0, 0},
-        {0x04, 116, 0, 0, 0, 0, 0},
-        {0x41, 0, 32, 0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000},
-        {0x04, 116, 0, 0, 0, 0, 0},
-    };
-    std::string h(128, '\0');
-    const PixelFormat& f = FORMATS[kind];
-    put_u32(h, 0, 0x20534444);
-    put_u32(h, 4, 124);
-    put_u32(h, 8, kind == KIND_INDEXED8 ? 0x81007 : 0x1007);
-    put_u32(h, 12, height);
-    put_u32(h, 16, width);
-    put_u32(h, 20, kind == KIND_INDEXED8 ? 1024 : 0);
-    put_u32(h, 76, 32);
-    put_u32(h, 80, f.flags);
-    put_u32(h, 84, f.fourcc);
-    put_u32(h, 88, f.bits);
-    put_u32(h, 92, f.r);
-    put_u32(h, 96, f.g);
-    put_u32(h, 100, f.b);
-    put_u32(h, 104, f.a);
-    put_u32(h, 108, kind == KIND_MONO8 || kind == KIND_RGBA8 ? 0x1002 : 0x1000);
-    return h;
+// The header a save of `kind` must start with, from the tests' per-kind table.
+std::string header_text(int32_t kind, uint32_t width, uint32_t height) {
+    const Bytes header = expected_header(kind, width, height);
+    return std::string(header.begin(), header.end());
 }
 
 // A host row as the file must hold it.
@@ -120,12 +91,18 @@ std::string file_row(int32_t kind, const std::vector<uint8_t>& host, uint32_t wi
     }
 }
 
+// The saver's host row is converted (and needs a row buffer) for these kinds.
+bool converts_rows(int32_t kind) { return kind == KIND_RGB8 || kind == KIND_RGBA8 || kind == KIND_RGB_F32; }
+
+// A row buffer this close to the allocation limit may go either way.
+constexpr uint64_t ALLOCATION_SLACK = 4096;
+
 struct WriterModel {
     int32_t kind;
     bool failed = false;
-    bool may_have_latched = false;  // a refusal that might or might not have latched
     bool exact = true;              // false once the file can no longer be predicted
     bool header_written = false;
+    bool size_set = false;
     uint32_t width = 0, height = 0;
     std::string palette;
     std::string file;            // the bytes the file must hold
@@ -136,8 +113,8 @@ struct WriterModel {
         if (kind == KIND_INDEXED8)
             for (size_t i = 3; i < 1024; i += 4) palette[i] = char(255);
     }
-    uint64_t row_size() const { return uint64_t(width) * FILE_BYTES_PER_PIXEL[kind]; }
-    uint64_t data_start() const { return kind == KIND_INDEXED8 ? 1152 : 128; }
+    uint64_t row_size() const { return uint64_t(width) * expected_kind_header(kind).file_pixel_bytes(); }
+    uint64_t data_start() const { return expected_kind_header(kind).data_start; }
 
     // One write call of the saver at `offset`: whole, or (disk full) nothing.
     bool write(uint64_t offset, const std::string& bytes) {
@@ -148,34 +125,59 @@ struct WriterModel {
         return true;
     }
     bool write_row(uint64_t row, const std::string& data) { return write(data_start() + row * data.size(), data); }
-
-    // put_row's writes: the header (and palette) first, fillers up to the row,
-    // then the row. False at the first write the disk has no room for.
-    bool place_row(int32_t row, const std::string& data) {
-        if (!header_written) {
-            header_written = true;
-            if (!write(0, expected_header(kind, width, height))) return false;
-            if (kind == KIND_INDEXED8 && !write(128, palette)) return false;
-        }
-        for (; rows_in_file < uint64_t(row); ++rows_in_file)
-            if (!write_row(rows_in_file, data)) return false;
-        if (!write_row(uint64_t(row), data)) return false;
-        rows_in_file = std::max<uint64_t>(rows_in_file, uint64_t(row) + 1);
-        return true;
+    bool write_header() {
+        header_written = true;
+        if (!write(0, header_text(kind, width, height))) return false;
+        return kind != KIND_INDEXED8 || write(128, palette);
     }
 
-    // A result that reveals the status: 0 or 99.
-    void observe(int32_t result, const char* call) {
-        if (result == (failed ? STATUS_FAILED : STATUS_OK)) {
-            if (!failed) may_have_latched = false;
+    void set_size(uint32_t w, uint32_t h) {
+        if (failed) return;
+        if (header_written) {
+            failed = true;  // the file keeps the first size
             return;
         }
-        if (result == STATUS_FAILED && (may_have_latched || !exact)) {
-            failed = true;
+        width = w;
+        height = h;
+        size_set = true;
+        if (row_size() > UINT32_MAX) failed = true;
+        if (failed || w == 0 || !converts_rows(kind)) return;
+        if (row_size() + ALLOCATION_SLACK > FUZZ_ALLOCATION_LIMIT && row_size() <= FUZZ_ALLOCATION_LIMIT) exact = false;
+        if (row_size() > FUZZ_ALLOCATION_LIMIT) failed = true;
+    }
+
+    // put_row: the header (and palette) first, fillers up to the row, then the
+    // row; the result it must return.
+    int32_t put_row(int32_t row, const std::string& data) {
+        if (failed) return STATUS_FAILED;
+        if (width == 0 || row < 0 || row == INT32_MAX) return fail();
+        if (!header_written && !write_header()) return fail();
+        for (; rows_in_file < uint64_t(row); ++rows_in_file)
+            if (!write_row(rows_in_file, data)) return fail();
+        if (!write_row(uint64_t(row), data)) return fail();
+        rows_in_file = std::max<uint64_t>(rows_in_file, uint64_t(row) + 1);
+        return STATUS_OK;
+    }
+
+    int32_t finish(int32_t value) {
+        if (value != 0) failed = true;
+        return failed ? STATUS_FAILED : STATUS_OK;
+    }
+
+    // What the saver does when the host's export returns: a sized image of
+    // height 0 still gets its header; any other image must be complete.
+    void complete() {
+        if (failed) return;
+        if (!header_written && size_set && height == 0) {
+            if (!write_header()) failed = true;
             return;
         }
-        fuzz_violation(std::string(call) + " returned " + std::to_string(result) + ", expected " +
-                       std::to_string(failed ? STATUS_FAILED : STATUS_OK));
+        if (!header_written || rows_in_file < height) failed = true;
+    }
+
+    int32_t fail() {
+        failed = true;
+        return STATUS_FAILED;
     }
 };
 
@@ -184,24 +186,22 @@ struct SaveRun {
     WriterModel model;
     int32_t next_row = 0;
     uint32_t host_width = 0;  // the width the host last announced: its rows are this wide
-    bool size_set = false;
     std::vector<uint8_t> host_row = {};
+
+    void expect_result(int32_t result, int32_t predicted, const char* call) {
+        if (model.exact && result != predicted)
+            fuzz_violation(std::string(call) + " returned " + std::to_string(result) + ", the model says " +
+                           std::to_string(predicted));
+        if (!model.exact && result != STATUS_OK && result != STATUS_FAILED)
+            fuzz_violation(std::string(call) + " returned " + std::to_string(result));
+        if (result == STATUS_FAILED) model.failed = true;
+    }
 
     void set_size(ImageSink& sink) {
         const uint32_t w = decode_side(in), h = decode_side(in);
         sink_set_size(sink, w, h);
         host_width = w;
-        if (model.failed) return;
-        size_set = true;
-        if (model.header_written) {
-            // Ignored or failing: both allowed; the file then holds the first size.
-            model.may_have_latched = true;
-            model.exact = false;
-            return;
-        }
-        model.width = w;
-        model.height = h;
-        if (model.row_size() > (uint64_t(1) << 26)) model.may_have_latched = true;  // too large to hold, perhaps
+        model.set_size(w, h);
     }
 
     void put_row(ImageSink& sink, int32_t row) {
@@ -210,46 +210,11 @@ struct SaveRun {
         host_row.resize(size_t(host_bytes));
         for (uint8_t& b : host_row) b = in.u8();
         const int32_t result = sink_put_row(sink, row, host_row.data());
-        if (model.failed) return model.observe(result, "put_row after a failure");
-        if (model.width == 0) {
-            if (result != STATUS_FAILED && !(model.may_have_latched && result != 0))
-                fuzz_violation("put_row without a width returned " + std::to_string(result));
-            model.failed = true;
-            return;
-        }
-        if (row < 0) {
-            if (result == STATUS_OK) fuzz_violation("negative row " + std::to_string(row) + " accepted");
-            model.may_have_latched = true;
-            if (!model.header_written) model.exact = false;  // the header may or may not be out
-            return;
-        }
-        if (row == INT32_MAX) {
-            // The row after it has no index: refused, or written until the disk is full.
-            if (result == STATUS_OK) fuzz_violation("row 2^31 - 1 accepted");
-            model.may_have_latched = true;
-            model.exact = false;
-            return;
-        }
-        if (!model.exact) {
-            if (result != STATUS_OK && result != STATUS_FAILED) fuzz_violation("put_row returned " + std::to_string(result));
-            if (result == STATUS_FAILED) model.failed = true;
-            return;
-        }
-        if (result == STATUS_FAILED && model.may_have_latched) {
-            // Refused by an earlier latch (nothing written), or by a full disk
-            // after part of the writes: only the first is exact.
-            WriterModel after = model;
-            if (!after.place_row(row, file_row(model.kind, host_row, model.width))) model.exact = false;
-            model.failed = true;
-            return;
-        }
-        if (!model.place_row(row, file_row(model.kind, host_row, model.width))) {
-            if (result != STATUS_FAILED) fuzz_violation("put_row on a full disk returned " + std::to_string(result));
-            model.failed = true;
-            return;
-        }
-        model.observe(result, "put_row");
-        next_row = row + 1;
+        const int32_t predicted = model.failed || model.width == 0 || !model.exact
+                                      ? model.put_row(row, std::string())
+                                      : model.put_row(row, file_row(model.kind, host_row, model.width));
+        expect_result(result, predicted, "put_row");
+        if (result == STATUS_OK) next_row = row + 1;
     }
 
     void set_palette_entry(ImageSink& sink) {
@@ -258,25 +223,14 @@ struct SaveRun {
         uint8_t entry[4];
         for (uint8_t& e : entry) e = in.u8();
         sink_set_palette_entry(sink, index, entry);
-        if (model.failed) return;
-        if (index > 255) {
-            model.may_have_latched = true;
-            return;
-        }
-        if (!model.header_written) std::memcpy(&model.palette[size_t(index) * 4], entry, 3);
+        if (!model.failed && index <= 255 && !model.header_written)
+            std::memcpy(&model.palette[size_t(index) * 4], entry, 3);
     }
 
     void finish(ImageSink& sink) {
         const uint8_t b = in.u8();
         const int32_t value = b < 192 ? 0 : b < 254 ? 1 : int32_t(in.u32());
-        const int32_t result = sink_finish(sink, value);
-        if (value != 0) {
-            if (result != STATUS_FAILED) fuzz_violation("finish(" + std::to_string(value) + ") returned " + std::to_string(result));
-            model.failed = true;
-            model.may_have_latched = false;
-            return;
-        }
-        model.observe(result, "finish(0)");
+        expect_result(sink_finish(sink, value), model.finish(value), "finish");
     }
 
     void script(ImageSink& sink) {
@@ -295,35 +249,25 @@ struct SaveRun {
 
 std::string output_path;
 
-// The rules let a save with rows missing (or none at all) report success; a
-// saver may also refuse to call such a file complete, and may write the header
-// of an image without rows. Both readings are accepted, nothing else.
-void check_file(const WriterModel& model, bool size_set, int32_t status) {
-    if (status != STATUS_OK && status != STATUS_FAILED) fuzz_violation("job status " + std::to_string(status));
-    if (model.failed && status != STATUS_FAILED) fuzz_violation("a failed save reported " + std::to_string(status));
-    const bool complete = model.header_written && model.rows_in_file >= model.height;
-    if (model.exact && !model.may_have_latched && complete && status != (model.failed ? STATUS_FAILED : STATUS_OK))
-        fuzz_violation("job status " + std::to_string(status) + " for a complete file");
+// The job's status and the file, against the model after the save's end.
+void check_file(WriterModel& model, int32_t status) {
+    model.complete();
     bool exists = false;
     const std::string file = read_whole_file(output_path, exists);
     if (!exists) fuzz_violation("no file written");
     if (file.size() > DISK_BYTES) fuzz_violation("file larger than the disk");
     if (!model.exact) {
-        if (file.size() >= 4 && file.compare(0, 4, "DDS ") != 0) fuzz_violation("file without magic");
+        if (status != STATUS_OK && status != STATUS_FAILED) fuzz_violation("job status " + std::to_string(status));
         return;
     }
-    const std::string& expected = model.file;
-    if (file == expected) return;
-    if (!model.header_written && size_set && !model.failed && model.height == 0) {
-        std::string header_only = expected_header(model.kind, model.width, model.height);
-        if (model.kind == KIND_INDEXED8) header_only += model.palette;
-        // A full disk may leave the header without its palette, or nothing.
-        if (file == header_only || file.empty() || file == header_only.substr(0, 128)) return;
-    }
+    const int32_t predicted = model.failed ? STATUS_FAILED : STATUS_OK;
+    if (status != predicted)
+        fuzz_violation("job status " + std::to_string(status) + ", the model says " + std::to_string(predicted));
+    if (file == model.file) return;
     size_t first = 0;
-    while (first < file.size() && first < expected.size() && file[first] == expected[first]) ++first;
+    while (first < file.size() && first < model.file.size() && file[first] == model.file[first]) ++first;
     fuzz_violation("file of " + std::to_string(file.size()) + " bytes, the model has " +
-                   std::to_string(expected.size()) + "; first difference at byte " + std::to_string(first));
+                   std::to_string(model.file.size()) + "; first difference at byte " + std::to_string(first));
 }
 
 fault_injection::Control* faults = nullptr;
@@ -362,12 +306,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             fuzz_violation("kind " + std::to_string(kind) + " was not refused before any file");
         return 0;
     }
-    SaveRun run{in, WriterModel(kind, disk), 0, 0, false};
+    SaveRun run{in, WriterModel(kind, disk), 0, 0};
     const SaveRecord r = save_with(
         fuzz_module(), output_path, kind, [&](ImageSink& sink) { run.script(sink); }, SaveOptions{command});
     if (r.entry_result != 0 || r.export_calls != 1 || r.third_argument != 0)
         fuzz_violation("saver entry: result " + std::to_string(r.entry_result) + ", export calls " +
                        std::to_string(r.export_calls));
-    check_file(run.model, run.size_set, r.status);
+    check_file(run.model, r.status);
     return 0;
 }

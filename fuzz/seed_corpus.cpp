@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "dds/pixel_layout.h"
 #include "plugin/image_sink.h"
+#include "tests/support/file_layouts.h"
 
 namespace {
 
@@ -19,24 +19,20 @@ void put_u32(Bytes& b, size_t offset, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[offset + size_t(i)] = uint8_t(v >> (8 * i));
 }
 
-Bytes header_for(const PixelLayoutInfo& row, uint32_t width, uint32_t height, uint32_t palette_length) {
+Bytes header_for(const FileLayout& row, uint32_t width, uint32_t height, uint32_t palette_length) {
     Bytes h(128, 0);
-    put_u32(h, 0, DDS_MAGIC);
+    put_u32(h, 0, file_format::fourcc("DDS "));
     put_u32(h, 4, 124);
     put_u32(h, 8, 0x1007);
     put_u32(h, 12, height);
     put_u32(h, 16, width);
     put_u32(h, 20, palette_length);
     put_u32(h, 76, 32);
-    if (row.fourcc != 0) {
-        put_u32(h, 80, DDPF_FOURCC);
-        put_u32(h, 84, row.fourcc);
-    } else {
-        put_u32(h, 80, row.required_flags | DDPF_RGB);
-        put_u32(h, 88, row.bit_count);
-        for (int i = 0; i < 4; ++i) put_u32(h, 92 + 4 * size_t(i), row.masks[i]);
-    }
-    put_u32(h, 108, DDSCAPS_TEXTURE);
+    put_u32(h, 80, row.pixel_flags);
+    put_u32(h, 84, row.fourcc);
+    put_u32(h, 88, row.bits);
+    for (int i = 0; i < 4; ++i) put_u32(h, 92 + 4 * size_t(i), row.masks[i]);
+    put_u32(h, 108, 0x1000);  // DDSCAPS_TEXTURE
     return h;
 }
 
@@ -50,9 +46,9 @@ void write(const std::filesystem::path& path, const Bytes& bytes) {
 }
 
 void loader_seeds(const std::filesystem::path& dir) {
-    for (const PixelLayoutInfo& row : PIXEL_LAYOUTS) {
-        const bool dxt = row.layout >= PixelLayout::DXT1;
-        const bool palette = row.layout == PixelLayout::P8 || row.layout == PixelLayout::A8P8;
+    for (const FileLayout& row : file_layouts()) {
+        const bool dxt = row.shape == LayoutShape::blocks;
+        const bool palette = row.shape == LayoutShape::palette;
         for (uint32_t length : palette ? std::vector<uint32_t>{0, 8, 1024} : std::vector<uint32_t>{0}) {
             Bytes file = header_for(row, 5, 3, length);
             for (uint32_t i = 0; i < length; ++i) file.push_back(i % 4 == 3 ? 255 : uint8_t(i * 7));
@@ -63,10 +59,10 @@ void loader_seeds(const std::filesystem::path& dir) {
         }
     }
     // A palette with alpha, and a file cut inside its second row.
-    Bytes alpha = header_for(pixel_layout_info(PixelLayout::P8), 4, 2, 16);
+    Bytes alpha = header_for(*find_file_layout("P8"), 4, 2, 16);
     append_pattern(alpha, 16 + 8, 3);
     write(dir / "p8_alpha.dds", alpha);
-    Bytes cut = header_for(pixel_layout_info(PixelLayout::A8R8G8B8), 3, 3, 0);
+    Bytes cut = header_for(*find_file_layout("A8R8G8B8"), 3, 3, 0);
     append_pattern(cut, 3 * 4 + 5, 1);
     write(dir / "a8r8g8b8_cut.dds", cut);
 }

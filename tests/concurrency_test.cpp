@@ -1,6 +1,8 @@
-// Loads and saves of different files on many threads at once must give what
-// the same work gives done one at a time: the module keeps no state that one
-// call could disturb in another. Run under ThreadSanitizer by the tsan preset.
+// Hosts open thumbnails on several threads at once: loads and saves of
+// different files on many threads at once must give what the same work gives
+// done one at a time, the module keeps no state that one call could disturb in
+// another. Every layout, whole and cut short, with both commands. Run under
+// ThreadSanitizer by the tsan preset.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -25,6 +27,7 @@ std::string outcome(const LoadRecord& r) {
         s += std::to_string(int(e.call)) + ":" + std::to_string(e.first) + ":" + std::to_string(e.second) + ",";
     for (const std::string& text : r.attribute_texts) s += text + ",";
     for (uintptr_t value : r.attribute_values) s += std::to_string(value) + ",";
+    for (double number : r.attribute_numbers) s += std::to_string(number) + ",";
     s.append(reinterpret_cast<const char*>(r.pixels.data()), r.pixels.size());
     for (const auto& entry : r.palette) s.append(reinterpret_cast<const char*>(entry.data()), 4);
     return s;
@@ -51,8 +54,14 @@ std::vector<unsigned char> save_sample(int32_t kind, uint32_t seed, const std::s
 TEST(Concurrency, LoadsAndSavesOnManyThreadsMatchTheSameWorkDoneSerially) {
     std::vector<LoadWork> loads;
     std::vector<SampleFile> samples = own_samples();
-    for (const SampleLayout& layout : sample_layouts())
-        samples.push_back(make_sample(layout, 61, 37, layout.shape == SampleShape::palette ? 1024 : 0, 9, 5));
+    for (const SampleLayout& layout : file_layouts()) {
+        samples.push_back(make_sample(layout, 61, 37, layout.shape == LayoutShape::palette ? 1024 : 0, 9, 5));
+        // The same file ending halfway through its pixel data: a read error on every thread.
+        SampleFile cut = samples.back();
+        cut.bytes.resize(size_t(cut.data_start() + (cut.bytes.size() - cut.data_start()) / 2));
+        cut.name += "_cut";
+        samples.push_back(std::move(cut));
+    }
     for (const SampleFile& s : samples) {
         const std::string path = scratch_path(s.name + ".dds");
         write_file_bytes(path, s.bytes);

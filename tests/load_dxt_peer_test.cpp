@@ -7,77 +7,29 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/file_layouts.h"
+#include "tests/support/peer_samples.h"
 #include "tests/support/test_env.h"
 #include "tools/host/host_jobs.h"
 
-#if defined(QV_DDS_HAVE_PNG)
-#include <png.h>
-#endif
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct PeerSample {
-    std::string path, layout, reference, notes;
-    uint32_t width = 0, height = 0;
-};
-
 std::vector<PeerSample> dxt_samples(const fs::path& dir) {
-    std::ifstream manifest(dir / "MANIFEST.tsv");
-    std::string line;
-    std::getline(manifest, line);
-    std::map<std::string, size_t> column;
-    {
-        std::istringstream names(line);
-        std::string name;
-        for (size_t i = 0; std::getline(names, name, '\t'); ++i) column[name] = i;
-    }
     std::vector<PeerSample> samples;
-    while (std::getline(manifest, line)) {
-        std::vector<std::string> field;
-        std::istringstream cells(line);
-        std::string cell;
-        while (std::getline(cells, cell, '\t')) field.push_back(cell);
-        field.resize(column.size());
-        const std::string& layout = field[column["layout"]];
-        if (layout.size() != 4 || layout.compare(0, 3, "DXT") != 0 || layout[3] < '1' || layout[3] > '5') continue;
-        samples.push_back({field[column["path"]], layout, field[column["reference"]], field[column["notes"]],
-                           uint32_t(std::stoul(field[column["width"]])),
-                           uint32_t(std::stoul(field[column["height"]]))});
+    for (const PeerSample& sample : read_peer_manifest(dir)) {
+        const FileLayout* layout = find_file_layout(sample.layout);
+        if (layout != nullptr && layout->shape == LayoutShape::blocks) samples.push_back(sample);
     }
     return samples;
 }
 
-uint64_t blocks_for(uint32_t pixels) { return pixels == 0 ? 1 : (uint64_t(pixels) + 3) / 4; }
-
-struct Image {
-    uint32_t width = 0, height = 0;
-    std::vector<uint8_t> rgba;
-};
-
-#if defined(QV_DDS_HAVE_PNG)
-bool read_png(const fs::path& path, Image& image) {
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&png, path.string().c_str())) return false;
-    png.format = PNG_FORMAT_RGBA;
-    image.rgba.resize(PNG_IMAGE_SIZE(png));
-    if (!png_image_finish_read(&png, nullptr, image.rgba.data(), 0, nullptr)) {
-        png_image_free(&png);
-        return false;
-    }
-    image.width = png.width;
-    image.height = png.height;
-    return true;
-}
-#endif
+using Image = RgbaImage;
 
 // A stored decoding in a DX10 file of DXGI_FORMAT_R8G8B8A8_UNORM (28), which
 // the loader does not read: header, the 20-byte extension, then the pixels.
@@ -178,19 +130,17 @@ TEST(DxtPeerSamples, LoadWithTheStatusKindAndSizeTheirLengthImplies) {
     for (const PeerSample& sample : samples) {
         SCOPED_TRACE(sample.path);
         const fs::path file = dir / sample.path;
-        const uint64_t block_bytes = sample.layout == "DXT1" ? 8 : 16;
-        const uint64_t data_bytes = fs::file_size(file) - 128;
-        const uint64_t block_row_bytes = blocks_for(sample.width) * block_bytes;
-        const uint64_t whole_block_rows = std::min(data_bytes / block_row_bytes, blocks_for(sample.height));
-        const bool complete = whole_block_rows == blocks_for(sample.height);
+        const FileEnd end =
+            file_end(find_file_layout(sample.layout), sample.width, sample.height, 0, fs::file_size(file));
+        const bool complete = end.status == STATUS_OK;
 
         const LoadRecord r = load_with(test_module(), file.string());
         EXPECT_EQ(r.violation, "");
-        EXPECT_EQ(r.status, complete ? STATUS_OK : STATUS_READ_ERROR);
+        EXPECT_EQ(r.status, end.status);
         EXPECT_EQ(r.kind, KIND_RGBA8);
         EXPECT_EQ(r.width, sample.width);
         EXPECT_EQ(r.height, sample.height);
-        EXPECT_EQ(r.rows.size(), std::min<uint64_t>(whole_block_rows * 4, sample.height));
+        EXPECT_EQ(r.rows.size(), end.rows);
 
         const PeerRounding* peer = rounding_of(sample);
         Image reference;

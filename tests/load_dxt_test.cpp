@@ -289,69 +289,6 @@ TEST(DxtImage, EventsFollowTheSinkOrder) {
     EXPECT_EQ(r.events[5].call, HostCall::release_sink);
 }
 
-// A 16 x 16 DXT5 file that ends inside its third block row.
-std::string cut_in_third_block_row() {
-    std::vector<uint8_t> data = positional_blocks("DXT5", 4, 4);
-    data.resize(2 * 4 * 16 + 40);
-    return dxt_file("DXT5", 16, 16, data);
-}
-
-const HostEvent* finish_event(const LoadRecord& r) {
-    for (const HostEvent& e : r.events)
-        if (e.call == HostCall::finish) return &e;
-    return nullptr;
-}
-
-TEST(DxtFailure, FileEndingInsideABlockRowDeliversTheRowsBeforeIt) {
-    const LoadRecord r = load_with(test_module(), cut_in_third_block_row());
-    EXPECT_EQ(r.status, STATUS_READ_ERROR);
-    EXPECT_EQ(r.violation, "");
-    EXPECT_EQ(r.rows, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7}));
-    ASSERT_NE(finish_event(r), nullptr);
-    EXPECT_EQ(finish_event(r)->first, STATUS_READ_ERROR);
-    EXPECT_EQ(r.count(HostCall::release_sink), 1);
-    for (uint32_t y = 0; y < 8; ++y)
-        for (uint32_t x = 0; x < 16; ++x) {
-            const uint8_t* p = r.row(y) + 4 * x;
-            ASSERT_EQ((Pixel{p[0], p[1], p[2], p[3]}), positional_pixel("DXT5", x, y)) << x << "," << y;
-        }
-}
-
-TEST(DxtFailure, RefusedRowStopsDeliveryAndReading) {
-    // Had the reader gone on to the cut third block row, the status would say so.
-    LoadOptions options;
-    options.refuse_row = 5;
-    const LoadRecord r = load_with(test_module(), cut_in_third_block_row(), options);
-    EXPECT_EQ(r.status, STATUS_FAILED);
-    EXPECT_EQ(r.violation, "");
-    EXPECT_EQ(r.rows, (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
-    ASSERT_NE(finish_event(r), nullptr);
-    EXPECT_EQ(finish_event(r)->first, STATUS_FAILED);
-    EXPECT_EQ(r.count(HostCall::release_sink), 1);
-}
-
-TEST(DxtFailure, NoSinkFailsWithoutFurtherCalls) {
-    LoadOptions options;
-    options.give_no_sink = true;
-    const LoadRecord r = load_with(test_module(), dxt_file("DXT1", 4, 4, positional_blocks("DXT1", 1, 1)), options);
-    EXPECT_EQ(r.status, STATUS_FAILED);
-    EXPECT_EQ(r.violation, "");
-    ASSERT_EQ(r.events.size(), 1u);
-    EXPECT_EQ(r.events[0].call, HostCall::create_sink);
-}
-
-TEST(DxtFailure, FinishResultIsKept) {
-    LoadOptions options;
-    options.finish_result = 7;
-    const LoadRecord ok = load_with(test_module(), dxt_file("DXT3", 4, 4, positional_blocks("DXT3", 1, 1)), options);
-    EXPECT_EQ(ok.status, 7);
-    options.finish_result = STATUS_OK;
-    const LoadRecord cut = load_with(test_module(), cut_in_third_block_row(), options);
-    EXPECT_EQ(cut.status, STATUS_OK);
-    ASSERT_NE(finish_event(cut), nullptr);
-    EXPECT_EQ(finish_event(cut)->first, STATUS_READ_ERROR);
-}
-
 TEST(DxtFailure, UnrepresentableWorkingBufferFailsBeforeAnySink) {
     for (const uint32_t width : {0xffffffffu, 0x7fffffffu}) {
         const LoadRecord r = load_with(test_module(), dxt_file("DXT5", width, 4, positional_blocks("DXT5", 1, 1)));

@@ -4,6 +4,7 @@
 
 #include "tests/support/dds_builder.h"
 #include "tests/support/pixel_bytes.h"
+#include "tests/support/sample_files.h"
 #include "tests/support/test_env.h"
 #include "tools/host/host_jobs.h"
 
@@ -38,21 +39,7 @@ std::vector<int32_t> first_rows(int count) {
 }
 
 // One converting and one pass-through layout of each pixel size the readers handle.
-struct Layout {
-    const char* name;
-    uint32_t file_bytes;
-    DdsBuilder (*header)(uint32_t width, uint32_t height);
-};
-
-const Layout LAYOUTS[] = {
-    {"A8R8G8B8", 4, [](uint32_t w, uint32_t h) { return DdsBuilder::with_masks(w, h, 32, 0xff0000, 0xff00, 0xff, 0xff000000); }},
-    {"A8B8G8R8", 4, [](uint32_t w, uint32_t h) { return DdsBuilder::with_masks(w, h, 32, 0xff, 0xff00, 0xff0000, 0xff000000); }},
-    {"R8G8B8", 3, [](uint32_t w, uint32_t h) { return DdsBuilder::with_masks(w, h, 24, 0xff0000, 0xff00, 0xff, 0); }},
-    {"R5G6B5", 2, [](uint32_t w, uint32_t h) { return DdsBuilder::with_masks(w, h, 16, 0xf800, 0x7e0, 0x1f, 0); }},
-    {"L8", 1, [](uint32_t w, uint32_t h) { return DdsBuilder::with_masks(w, h, 8, 0xff, 0, 0, 0); }},
-    {"A16B16G16R16F", 8, [](uint32_t w, uint32_t h) { return DdsBuilder::with_fourcc(w, h, 113); }},
-    {"A32B32G32R32F", 16, [](uint32_t w, uint32_t h) { return DdsBuilder::with_fourcc(w, h, 116); }},
-};
+const char* const LAYOUTS[] = {"A8R8G8B8", "A8B8G8R8", "R8G8B8", "R5G6B5", "L8", "A16B16G16R16F", "A32B32G32R32F"};
 
 Bytes pattern(size_t count) {
     Bytes out(count);
@@ -61,9 +48,9 @@ Bytes pattern(size_t count) {
 }
 
 TEST(LoadFailures, HeightZeroAnnouncesTheSizeAndFinishes) {
-    for (const Layout& l : LAYOUTS) {
-        SCOPED_TRACE(l.name);
-        const LoadRecord r = load_with(test_module(), write_dds(l.header(5, 0), {}));
+    for (const char* name : LAYOUTS) {
+        SCOPED_TRACE(name);
+        const LoadRecord r = load_with(test_module(), write_dds(sample_header(sample_layout(name), 5, 0), {}));
         EXPECT_EQ(r.violation, "");
         EXPECT_EQ(r.status, STATUS_OK);
         EXPECT_EQ(calls_of(r), expected_calls(0));
@@ -74,89 +61,13 @@ TEST(LoadFailures, HeightZeroAnnouncesTheSizeAndFinishes) {
 }
 
 TEST(LoadFailures, WidthZeroDeliversEveryRowEmpty) {
-    for (const Layout& l : LAYOUTS) {
-        SCOPED_TRACE(l.name);
-        const LoadRecord r = load_with(test_module(), write_dds(l.header(0, 4), {}));
+    for (const char* name : LAYOUTS) {
+        SCOPED_TRACE(name);
+        const LoadRecord r = load_with(test_module(), write_dds(sample_header(sample_layout(name), 0, 4), {}));
         EXPECT_EQ(r.violation, "");
         EXPECT_EQ(r.status, STATUS_OK);
         EXPECT_EQ(calls_of(r), expected_calls(4));
         EXPECT_EQ(r.rows, first_rows(4));
-    }
-}
-
-// A file that stops inside row k, or exactly after row k - 1: rows 0 .. k - 1
-// arrive intact, then finish(STATUS_READ_ERROR).
-TEST(LoadFailures, TruncatedDataDeliversTheCompleteRowsThenReadError) {
-    constexpr uint32_t width = 5, height = 6;
-    for (const Layout& l : LAYOUTS) {
-        const size_t row_bytes = width * l.file_bytes;
-        const Bytes data = pattern(row_bytes * height);
-        const LoadRecord whole = load_with(test_module(), write_dds(l.header(width, height), data));
-        ASSERT_EQ(whole.status, STATUS_OK);
-        for (int k = 0; k < int(height); ++k) {
-            for (size_t extra : {size_t(0), size_t(1), row_bytes / 2, row_bytes - 1}) {
-                SCOPED_TRACE(std::string(l.name) + " row " + std::to_string(k) + " +" + std::to_string(extra));
-                const Bytes cut(data.begin(), data.begin() + std::ptrdiff_t(row_bytes * size_t(k) + extra));
-                const LoadRecord r = load_with(test_module(), write_dds(l.header(width, height), cut));
-                EXPECT_EQ(r.violation, "");
-                EXPECT_EQ(r.status, STATUS_READ_ERROR);
-                EXPECT_EQ(calls_of(r), expected_calls(k));
-                EXPECT_EQ(finish_argument(r), STATUS_READ_ERROR);
-                const size_t host_row = whole.row_bytes();
-                EXPECT_TRUE(std::equal(whole.pixels.begin(), whole.pixels.begin() + std::ptrdiff_t(host_row * size_t(k)),
-                                       r.pixels.begin()));
-            }
-        }
-    }
-}
-
-TEST(LoadFailures, RefusedRowEndsTheDeliveryWithFailed) {
-    for (const Layout& l : LAYOUTS) {
-        for (int refused : {0, 3, 9}) {
-            SCOPED_TRACE(std::string(l.name) + " refusing " + std::to_string(refused));
-            LoadOptions options;
-            options.refuse_row = refused;
-            const LoadRecord r =
-                load_with(test_module(), write_dds(l.header(2, 10), pattern(20 * l.file_bytes)), options);
-            EXPECT_EQ(r.violation, "");
-            EXPECT_EQ(r.status, STATUS_FAILED);
-            EXPECT_EQ(calls_of(r), expected_calls(refused + 1));
-            EXPECT_EQ(finish_argument(r), STATUS_FAILED);
-        }
-    }
-}
-
-TEST(LoadFailures, NoSinkFailsWithoutFurtherCalls) {
-    for (const Layout& l : LAYOUTS) {
-        SCOPED_TRACE(l.name);
-        LoadOptions options;
-        options.give_no_sink = true;
-        const LoadRecord r = load_with(test_module(), write_dds(l.header(2, 2), pattern(4 * l.file_bytes)), options);
-        EXPECT_EQ(r.violation, "");
-        EXPECT_EQ(r.status, STATUS_FAILED);
-        EXPECT_EQ(calls_of(r), Calls{HostCall::create_sink});
-    }
-}
-
-// finish has the last word: its result replaces success and failure alike.
-TEST(LoadFailures, FinishResultIsTheJobsStatus) {
-    const Layout& l = LAYOUTS[0];
-    const Bytes data = pattern(4 * 4);
-    struct Case {
-        size_t data_bytes;
-        int32_t finish_result;
-        int32_t passed;
-    };
-    for (const Case c : {Case{16, 7, STATUS_OK}, Case{16, STATUS_FAILED, STATUS_OK}, Case{10, STATUS_OK, STATUS_READ_ERROR},
-                         Case{10, -3, STATUS_READ_ERROR}}) {
-        SCOPED_TRACE(c.finish_result);
-        LoadOptions options;
-        options.finish_result = c.finish_result;
-        const Bytes cut(data.begin(), data.begin() + std::ptrdiff_t(c.data_bytes));
-        const LoadRecord r = load_with(test_module(), write_dds(l.header(2, 2), cut), options);
-        EXPECT_EQ(r.violation, "");
-        EXPECT_EQ(finish_argument(r), c.passed);
-        EXPECT_EQ(r.status, c.finish_result);
     }
 }
 

@@ -1,17 +1,16 @@
 // Palette files (D3DFMT_P8, D3DFMT_A8P8): the palette behind the header, the
-// choice between an indexed and an RGBA image, A8P8's own alpha, the failures,
-// and many palette loads side by side on several threads.
+// choice between an indexed and an RGBA image, A8P8's own alpha and the
+// failures. Their sink failures and loads on many threads are with those of
+// the other readers (load_sink_failures_test.cpp, concurrency_test.cpp).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/dds_builder.h"
@@ -324,45 +323,6 @@ TEST_P(PaletteDelivery, CallsInOrder) {
     }
 }
 
-TEST_P(PaletteDelivery, RowsRunningOutInRow7EndWithReadError) {
-    const LoadRecord r = load_with(test_module(), file(3, 10, 7, row_bytes(3) - 1));
-    EXPECT_EQ(r.violation, "");
-    EXPECT_EQ(r.status, STATUS_READ_ERROR);
-    EXPECT_EQ(call_sequence(r), opening(3, 10) + " rows(0..6) finish(2) release_sink");
-    if (GetParam().kind == KIND_INDEXED8) {
-        const Bytes data = byte_pattern(7 * 3, 2);
-        EXPECT_TRUE(std::equal(data.begin(), data.end(), r.pixels.begin()));
-    }
-}
-
-TEST_P(PaletteDelivery, RefusedRowEndsDeliveryWithFailure) {
-    LoadOptions options;
-    options.refuse_row = 3;
-    const LoadRecord r = load_with(test_module(), file(3, 10, 10), options);
-    EXPECT_EQ(r.violation, "");
-    EXPECT_EQ(r.status, STATUS_FAILED);
-    EXPECT_EQ(call_sequence(r), opening(3, 10) + " rows(0..3) finish(99) release_sink");
-}
-
-TEST_P(PaletteDelivery, NoSinkFailsAndCallsNothingElse) {
-    LoadOptions options;
-    options.give_no_sink = true;
-    const LoadRecord r = load_with(test_module(), file(3, 10, 10), options);
-    EXPECT_EQ(r.violation, "");
-    EXPECT_EQ(r.status, STATUS_FAILED);
-    EXPECT_EQ(call_sequence(r), "create_sink(" + std::to_string(GetParam().kind) + ")");
-}
-
-TEST_P(PaletteDelivery, JobKeepsWhatFinishReturns) {
-    LoadOptions options;
-    options.finish_result = 7;
-    EXPECT_EQ(load_with(test_module(), file(3, 10, 10), options).status, 7);
-    options.finish_result = STATUS_OK;
-    const LoadRecord r = load_with(test_module(), file(3, 10, 7), options);
-    EXPECT_EQ(r.status, STATUS_OK);
-    EXPECT_EQ(r.events.back().call, HostCall::release_sink);
-}
-
 INSTANTIATE_TEST_SUITE_P(Outputs, PaletteDelivery,
                          ::testing::Values(Output{"P8_indexed", P8_BITS, opaque_palette(12), KIND_INDEXED8},
                                            Output{"P8_rgba", P8_BITS, {1, 2, 3, 4}, KIND_RGBA8},
@@ -483,79 +443,6 @@ TEST(PaletteRoundTrip, SavedIndexedImagesLoadAsTheSameIndicesAndPalette) {
                 const Entry want = i < 100 ? Entry{uint8_t(i), uint8_t(255 - i), uint8_t(i * 3), 255} : Entry{0, 0, 0, 255};
                 EXPECT_EQ(r.palette[i], want) << "entry " << i;
             }
-        }
-    }
-}
-
-// ---- Many loads at once ----
-
-std::string first_difference(const LoadRecord& a, const LoadRecord& b) {
-    if (a.entry_result != b.entry_result) return "entry result";
-    if (a.status != b.status) return "status";
-    if (a.kind != b.kind) return "kind";
-    if (a.width != b.width || a.height != b.height) return "size";
-    if (a.pixels != b.pixels) return "pixels";
-    if (a.palette != b.palette) return "palette";
-    if (a.attribute_texts != b.attribute_texts) return "attribute texts";
-    if (a.attribute_values != b.attribute_values) return "attribute values";
-    if (a.attribute_numbers != b.attribute_numbers) return "attribute numbers";
-    if (call_sequence(a) != call_sequence(b)) return "calls";
-    if (a.violation != b.violation) return "violation: " + b.violation;
-    return "";
-}
-
-// Each file its own palette, size and pixels; a third of each output.
-std::string parallel_file(unsigned f) {
-    const uint32_t bits = f % 3 == 2 ? A8P8_BITS : P8_BITS;
-    Bytes palette(1024);
-    for (size_t i = 0; i < palette.size(); ++i)
-        palette[i] = i % 4 == 3 && f % 3 == 0 ? 255 : uint8_t(i * 13 + f * 29 + 5);
-    const uint32_t width = 9 + f, height = 4 + f % 5;
-    return palette_file(bits, width, height, 1024)
-        .append(palette)
-        .append(byte_pattern(size_t(width) * height * bits / 8, f))
-        .write("parallel.dds");
-}
-
-TEST(PaletteConcurrency, ParallelLoadsInBothModesMatchSerialLoads) {
-    constexpr unsigned FILES = 12, THREADS = 8, LOADS_PER_THREAD = 24;
-    std::vector<std::string> paths;
-    for (unsigned f = 0; f < FILES; ++f) paths.push_back(parallel_file(f));
-    const int32_t commands[2] = {CMD_RUN, CMD_RUN_TEXT};
-
-    std::vector<std::array<LoadRecord, 2>> serial(FILES);
-    for (unsigned f = 0; f < FILES; ++f) {
-        for (int c = 0; c < 2; ++c) {
-            serial[f][size_t(c)] = load_command(paths[f], commands[c]);
-            const LoadRecord& r = serial[f][size_t(c)];
-            ASSERT_EQ(r.status, STATUS_OK) << paths[f];
-            ASSERT_EQ(r.kind, f % 3 == 0 ? KIND_INDEXED8 : KIND_RGBA8) << paths[f];
-            if (r.kind == KIND_INDEXED8) {
-                EXPECT_EQ(r.attribute_texts.size(), size_t(c));
-                EXPECT_EQ(r.attribute_values.size(), size_t(1 - c));
-            }
-        }
-    }
-
-    // Every thread starts its loads at once and mixes files and commands.
-    std::vector<LoadRecord> results(THREADS * LOADS_PER_THREAD);
-    std::atomic<bool> go{false};
-    std::vector<std::thread> threads;
-    for (unsigned t = 0; t < THREADS; ++t) {
-        threads.emplace_back([&, t] {
-            while (!go.load()) std::this_thread::yield();
-            for (unsigned i = 0; i < LOADS_PER_THREAD; ++i)
-                results[t * LOADS_PER_THREAD + i] = load_command(paths[(t * 5 + i) % FILES], commands[(t + i) % 2]);
-        });
-    }
-    go = true;
-    for (std::thread& thread : threads) thread.join();
-
-    for (unsigned t = 0; t < THREADS; ++t) {
-        for (unsigned i = 0; i < LOADS_PER_THREAD; ++i) {
-            const unsigned f = (t * 5 + i) % FILES, c = (t + i) % 2;
-            EXPECT_EQ(first_difference(serial[f][c], results[t * LOADS_PER_THREAD + i]), "")
-                << "thread " << t << ", load " << i << ", file " << f << ", command " << commands[c];
         }
     }
 }

@@ -9,6 +9,7 @@
 
 #include "tests/support/dds_builder.h"
 #include "tests/support/pixel_bytes.h"
+#include "tests/support/sample_files.h"
 #include "tests/support/test_env.h"
 #include "tools/host/host_jobs.h"
 
@@ -16,20 +17,14 @@ namespace {
 
 constexpr uint32_t WIDTH = 3, HEIGHT = 2;
 
-struct Signature {
-    uint32_t bits, r, g, b, a;
-    uint32_t fourcc = 0;  // non-zero: DDPF_FOURCC with this code
-};
-
+// The header signature and the host kind come from the tests' layout table.
 struct LayoutCase {
     const char* layout;
-    Signature signature;
     Bytes file;  // six pixels, rows top first
-    int32_t kind;
     Bytes host;  // the six host pixels
-};
 
-Signature fourcc(uint32_t code) { return {0, 0, 0, 0, 0, code}; }
+    const FileLayout& row() const { return sample_layout(layout); }
+};
 
 Bytes iota(size_t count) {
     Bytes out(count);
@@ -58,105 +53,87 @@ const float NEG_INF = bits_to_float(0xff800000);
 std::vector<LayoutCase> layout_cases() {
     const uint16_t u16s[6] = {0, 0xffff, 1, 0x8000, 0x7fff, 12345};
     return {
-        {"A8R8G8B8", {32, 0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000}, iota(24), KIND_RGBA8,
-         {3, 2, 1, 4, 7, 6, 5, 8, 11, 10, 9, 12, 15, 14, 13, 16, 19, 18, 17, 20, 23, 22, 21, 24}},
-        {"X8R8G8B8", {32, 0x00ff0000, 0x0000ff00, 0x000000ff, 0}, iota(24), KIND_RGB8,
-         {3, 2, 1, 7, 6, 5, 11, 10, 9, 15, 14, 13, 19, 18, 17, 23, 22, 21}},
-        {"A8B8G8R8", {32, 0x000000ff, 0x0000ff00, 0x00ff0000, 0xff000000}, iota(24), KIND_RGBA8, iota(24)},
-        {"X8B8G8R8", {32, 0x000000ff, 0x0000ff00, 0x00ff0000, 0}, iota(24), KIND_RGB8,
-         {1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, 15, 17, 18, 19, 21, 22, 23}},
-        {"G16R16", {32, 0x0000ffff, 0xffff0000, 0, 0},
-         u16_bytes({0xffff, 0, 0, 0xffff, 1, 2, 0x8000, 0x4000, 65534, 3, 12345, 54321}), KIND_RGB_F32,
-         float_bytes({1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, unorm(1, 65535), unorm(2, 65535), 0.0f,
+        {"A8R8G8B8", iota(24), {3, 2, 1, 4, 7, 6, 5, 8, 11, 10, 9, 12, 15, 14, 13, 16, 19, 18, 17, 20, 23, 22, 21, 24}},
+        {"X8R8G8B8", iota(24), {3, 2, 1, 7, 6, 5, 11, 10, 9, 15, 14, 13, 19, 18, 17, 23, 22, 21}},
+        {"A8B8G8R8", iota(24), iota(24)},
+        {"X8B8G8R8", iota(24), {1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, 15, 17, 18, 19, 21, 22, 23}},
+        {"G16R16",
+         u16_bytes({0xffff, 0, 0, 0xffff, 1, 2, 0x8000, 0x4000, 65534, 3, 12345, 54321}), float_bytes({1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, unorm(1, 65535), unorm(2, 65535), 0.0f,
                       unorm(0x8000, 65535), unorm(0x4000, 65535), 0.0f, unorm(65534, 65535), unorm(3, 65535), 0.0f,
                       unorm(12345, 65535), unorm(54321, 65535), 0.0f})},
-        {"A2B10G10R10", {32, 0x000003ff, 0x000ffc00, 0x3ff00000, 0xc0000000},
+        {"A2B10G10R10",
          u32_bytes({WORDS_1010102[0], WORDS_1010102[1], WORDS_1010102[2], WORDS_1010102[3], WORDS_1010102[4],
                     WORDS_1010102[5]}),
-         KIND_RGBA_F32, floats_1010102(true)},
-        {"A2R10G10B10", {32, 0x3ff00000, 0x000ffc00, 0x000003ff, 0xc0000000},
+         floats_1010102(true)},
+        {"A2R10G10B10",
          u32_bytes({WORDS_1010102[0], WORDS_1010102[1], WORDS_1010102[2], WORDS_1010102[3], WORDS_1010102[4],
                     WORDS_1010102[5]}),
-         KIND_RGBA_F32, floats_1010102(false)},
-        {"R8G8B8", {24, 0x00ff0000, 0x0000ff00, 0x000000ff, 0}, iota(18), KIND_RGB8,
-         {3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10, 15, 14, 13, 18, 17, 16}},
-        {"24-bit red first", {24, 0x000000ff, 0x0000ff00, 0x00ff0000, 0}, iota(18), KIND_RGB8, iota(18)},
-        {"R5G6B5", {16, 0xf800, 0x07e0, 0x001f, 0}, u16_bytes({0xffff, 0x0000, 0x1800, 0x02a0, 0x001f, 0x8410}),
-         KIND_RGB8, {255, 255, 255, 0, 0, 0, 24, 0, 0, 0, 85, 0, 0, 0, 255, 131, 129, 131}},
-        {"A1R5G5B5", {16, 0x7c00, 0x03e0, 0x001f, 0x8000}, u16_bytes({0x8000, 0x7fff, 0x0c63, 0xfc00, 0x83e0, 0x001f}),
-         KIND_RGBA8, {0, 0, 0, 255, 255, 255, 255, 0, 24, 24, 24, 0, 255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 0}},
-        {"X1R5G5B5", {16, 0x7c00, 0x03e0, 0x001f, 0}, u16_bytes({0x8000, 0x7fff, 0x0c63, 0xfc00, 0x83e0, 0x001f}),
-         KIND_RGB8, {0, 0, 0, 255, 255, 255, 24, 24, 24, 255, 0, 0, 0, 255, 0, 0, 0, 255}},
-        {"A4R4G4B4", {16, 0x0f00, 0x00f0, 0x000f, 0xf000}, u16_bytes({0x1234, 0xffff, 0x0000, 0xf000, 0x0f00, 0x0a5c}),
-         KIND_RGBA8, {34, 51, 68, 17, 255, 255, 255, 255, 0, 0, 0, 0, 0, 0, 0, 255, 255, 0, 0, 0, 170, 85, 204, 0}},
-        {"X4R4G4B4", {16, 0x0f00, 0x00f0, 0x000f, 0}, u16_bytes({0x1234, 0xffff, 0x0000, 0xf000, 0x0f00, 0x0a5c}),
-         KIND_RGB8, {34, 51, 68, 255, 255, 255, 0, 0, 0, 0, 0, 0, 255, 0, 0, 170, 85, 204}},
-        {"A8L8", {16, 0x00ff, 0, 0, 0xff00}, {0x10, 0x80, 0xff, 0x00, 0x00, 0xff, 0x7f, 0x7f, 1, 2, 254, 3}, KIND_RGBA8,
-         {16, 16, 16, 128, 255, 255, 255, 0, 0, 0, 0, 255, 127, 127, 127, 127, 1, 1, 1, 2, 254, 254, 254, 3}},
-        {"L16", {16, 0xffff, 0, 0, 0}, u16_bytes({u16s[0], u16s[1], u16s[2], u16s[3], u16s[4], u16s[5]}), KIND_MONO_F32,
-         float_bytes({0.0f, 1.0f, unorm(1, 65535), unorm(0x8000, 65535), unorm(0x7fff, 65535), unorm(12345, 65535)})},
-        {"A8R3G3B2", {16, 0x00e0, 0x001c, 0x0003, 0xff00},
-         {0x49, 0x80, 0xff, 0xff, 0x00, 0x00, 0xe0, 0x01, 0x1c, 0x02, 0xa2, 0x10}, KIND_RGBA8,
-         {72, 72, 85, 128, 255, 255, 255, 255, 0, 0, 0, 0, 255, 0, 0, 1, 0, 255, 0, 2, 182, 0, 170, 16}},
-        {"A8", {8, 0, 0, 0, 0xff}, {0, 1, 127, 128, 254, 255}, KIND_MONO8, {0, 1, 127, 128, 254, 255}},
-        {"L8", {8, 0xff, 0, 0, 0}, {0, 1, 127, 128, 254, 255}, KIND_MONO8, {0, 1, 127, 128, 254, 255}},
-        {"R3G3B2", {8, 0xe0, 0x1c, 0x03, 0}, {0x49, 0xff, 0x24, 0x6d, 0x92, 0xdb}, KIND_RGB8,
-         {72, 72, 85, 255, 255, 255, 36, 36, 0, 109, 109, 85, 145, 145, 170, 218, 218, 255}},
-        {"A4L4", {8, 0x0f, 0, 0, 0xf0}, {0x0f, 0xf0, 0x5a, 0x00, 0xff, 0x31}, KIND_RGBA8,
-         {255, 255, 255, 0, 0, 0, 0, 255, 170, 170, 170, 85, 0, 0, 0, 0, 255, 255, 255, 255, 17, 17, 17, 51}},
-        {"A16B16G16R16", fourcc(36),
+         floats_1010102(false)},
+        {"R8G8B8", iota(18), {3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10, 15, 14, 13, 18, 17, 16}},
+        {"B8G8R8", iota(18), iota(18)},
+        {"R5G6B5", u16_bytes({0xffff, 0x0000, 0x1800, 0x02a0, 0x001f, 0x8410}),
+         {255, 255, 255, 0, 0, 0, 24, 0, 0, 0, 85, 0, 0, 0, 255, 131, 129, 131}},
+        {"A1R5G5B5", u16_bytes({0x8000, 0x7fff, 0x0c63, 0xfc00, 0x83e0, 0x001f}),
+         {0, 0, 0, 255, 255, 255, 255, 0, 24, 24, 24, 0, 255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 0}},
+        {"X1R5G5B5", u16_bytes({0x8000, 0x7fff, 0x0c63, 0xfc00, 0x83e0, 0x001f}),
+         {0, 0, 0, 255, 255, 255, 24, 24, 24, 255, 0, 0, 0, 255, 0, 0, 0, 255}},
+        {"A4R4G4B4", u16_bytes({0x1234, 0xffff, 0x0000, 0xf000, 0x0f00, 0x0a5c}),
+         {34, 51, 68, 17, 255, 255, 255, 255, 0, 0, 0, 0, 0, 0, 0, 255, 255, 0, 0, 0, 170, 85, 204, 0}},
+        {"X4R4G4B4", u16_bytes({0x1234, 0xffff, 0x0000, 0xf000, 0x0f00, 0x0a5c}),
+         {34, 51, 68, 255, 255, 255, 0, 0, 0, 0, 0, 0, 255, 0, 0, 170, 85, 204}},
+        {"A8L8", {0x10, 0x80, 0xff, 0x00, 0x00, 0xff, 0x7f, 0x7f, 1, 2, 254, 3}, {16, 16, 16, 128, 255, 255, 255, 0, 0, 0, 0, 255, 127, 127, 127, 127, 1, 1, 1, 2, 254, 254, 254, 3}},
+        {"L16", u16_bytes({u16s[0], u16s[1], u16s[2], u16s[3], u16s[4], u16s[5]}), float_bytes({0.0f, 1.0f, unorm(1, 65535), unorm(0x8000, 65535), unorm(0x7fff, 65535), unorm(12345, 65535)})},
+        {"A8R3G3B2",
+         {0x49, 0x80, 0xff, 0xff, 0x00, 0x00, 0xe0, 0x01, 0x1c, 0x02, 0xa2, 0x10}, {72, 72, 85, 128, 255, 255, 255, 255, 0, 0, 0, 0, 255, 0, 0, 1, 0, 255, 0, 2, 182, 0, 170, 16}},
+        {"A8", {0, 1, 127, 128, 254, 255}, {0, 1, 127, 128, 254, 255}},
+        {"L8", {0, 1, 127, 128, 254, 255}, {0, 1, 127, 128, 254, 255}},
+        {"R3G3B2", {0x49, 0xff, 0x24, 0x6d, 0x92, 0xdb}, {72, 72, 85, 255, 255, 255, 36, 36, 0, 109, 109, 85, 145, 145, 170, 218, 218, 255}},
+        {"A4L4", {0x0f, 0xf0, 0x5a, 0x00, 0xff, 0x31}, {255, 255, 255, 0, 0, 0, 0, 255, 170, 170, 170, 85, 0, 0, 0, 0, 255, 255, 255, 255, 17, 17, 17, 51}},
+        {"A16B16G16R16",
          u16_bytes({0, 0xffff, 1, 2, 0xffff, 0, 0x8000, 0x7fff, 3, 4, 5, 6, 65534, 65533, 100, 1000, 10000, 20000, 30000,
                     40000, 50000, 60000, 1, 0}),
-         KIND_RGBA_F32,
          float_bytes({0.0f, 1.0f, unorm(1, 65535), unorm(2, 65535), 1.0f, 0.0f, unorm(0x8000, 65535),
                       unorm(0x7fff, 65535), unorm(3, 65535), unorm(4, 65535), unorm(5, 65535), unorm(6, 65535),
                       unorm(65534, 65535), unorm(65533, 65535), unorm(100, 65535), unorm(1000, 65535),
                       unorm(10000, 65535), unorm(20000, 65535), unorm(30000, 65535), unorm(40000, 65535),
                       unorm(50000, 65535), unorm(60000, 65535), unorm(1, 65535), 0.0f})},
-        {"R16F", fourcc(111), u16_bytes({0x3c00, 0xc000, 0x7bff, 0x0001, 0x8000, 0x7c00}), KIND_MONO_F32,
-         float_bytes({1.0f, -2.0f, 65504.0f, 0x1p-24f, -0.0f, 65536.0f})},
-        {"G16R16F", fourcc(112), u16_bytes({0xfc00, 0x7e00, 0xfe00, 0x3555, 0x0200, 0x83ff, 0x7c01, 0xffff, 0, 0x8000,
+        {"R16F", u16_bytes({0x3c00, 0xc000, 0x7bff, 0x0001, 0x8000, 0x7c00}), float_bytes({1.0f, -2.0f, 65504.0f, 0x1p-24f, -0.0f, 65536.0f})},
+        {"G16R16F", u16_bytes({0xfc00, 0x7e00, 0xfe00, 0x3555, 0x0200, 0x83ff, 0x7c01, 0xffff, 0, 0x8000,
                                             0x4248, 0xbc00}),
-         KIND_RGB_F32,
          float_bytes({65536.0f, 131008.0f, 0.0f, -131008.0f, 0.333251953125f, 0.0f, 0x1p-15f, -1023 * 0x1p-24f, 0.0f,
                       131008.0f, -131008.0f, 0.0f, 0.0f, -0.0f, 0.0f, 3.140625f, -1.0f, 0.0f})},
-        {"A16B16G16R16F", fourcc(113),
+        {"A16B16G16R16F",
          u16_bytes({0x3c00, 0x3800, 0x3400, 0x0000, 0xc000, 0x7bff, 0xfbff, 0x0400, 0x7c00, 0xfc00, 0x7e00, 0xfe00,
                     0x0001, 0x8001, 0x03ff, 0x3bff, 0x5640, 0xd640, 0x1400, 0x8000, 0x3c01, 0x4000, 0x4400, 0x4800}),
-         KIND_RGBA_F32,
          float_bytes({1.0f, 0.5f, 0.25f, 0.0f, -2.0f, 65504.0f, -65504.0f, 0x1p-14f, 65536.0f, 65536.0f, 131008.0f,
                       -131008.0f, 0x1p-24f, -0x1p-24f, 1023 * 0x1p-24f, 0.99951171875f, 100.0f, -100.0f, 0x1p-10f,
                       -0.0f, 1.0009765625f, 2.0f, 4.0f, 8.0f})},
-        {"R32F", fourcc(114), float_bytes({1.5f, -0.0f, NAN_BITS, NEG_INF, 1e30f, -3.25f}), KIND_MONO_F32,
-         float_bytes({1.5f, -0.0f, NAN_BITS, NEG_INF, 1e30f, -3.25f})},
-        {"G32R32F", fourcc(115), float_bytes({1.5f, -0.0f, NAN_BITS, NEG_INF, 1e30f, -3.25f, 0.0f, 1.0f, 2.0f, 3.0f,
+        {"R32F", float_bytes({1.5f, -0.0f, NAN_BITS, NEG_INF, 1e30f, -3.25f}), float_bytes({1.5f, -0.0f, NAN_BITS, NEG_INF, 1e30f, -3.25f})},
+        {"G32R32F", float_bytes({1.5f, -0.0f, NAN_BITS, NEG_INF, 1e30f, -3.25f, 0.0f, 1.0f, 2.0f, 3.0f,
                                               -1e-40f, 7.0f}),
-         KIND_RGB_F32,
          float_bytes({1.5f, -0.0f, 0.0f, NAN_BITS, NEG_INF, 0.0f, 1e30f, -3.25f, 0.0f, 0.0f, 1.0f, 0.0f, 2.0f, 3.0f,
                       0.0f, -1e-40f, 7.0f, 0.0f})},
-        {"A32B32G32R32F", fourcc(116),
+        {"A32B32G32R32F",
          float_bytes({1.5f, -0.0f, NAN_BITS, NEG_INF, 1e30f, -3.25f, 0.0f, 1.0f, 2.0f, 3.0f, -1e-40f, 7.0f, 8.0f, 9.0f,
                       10.0f, 11.0f, 12.0f, 13.0f, 14.0f, 15.0f, 16.0f, 17.0f, 18.0f, 19.0f}),
-         KIND_RGBA_F32,
          float_bytes({1.5f, -0.0f, NAN_BITS, NEG_INF, 1e30f, -3.25f, 0.0f, 1.0f, 2.0f, 3.0f, -1e-40f, 7.0f, 8.0f, 9.0f,
                       10.0f, 11.0f, 12.0f, 13.0f, 14.0f, 15.0f, 16.0f, 17.0f, 18.0f, 19.0f})},
     };
 }
 
-DdsBuilder header_for(const Signature& s, uint32_t width, uint32_t height) {
-    return s.fourcc ? DdsBuilder::with_fourcc(width, height, s.fourcc)
-                    : DdsBuilder::with_masks(width, height, s.bits, s.r, s.g, s.b, s.a);
+DdsBuilder header_for(const LayoutCase& c, uint32_t width, uint32_t height) {
+    return sample_header(c.row(), width, height);
 }
 
 TEST(LoadUncompressed, EveryLayoutGivesItsKindAndExactPixels) {
     for (const LayoutCase& c : layout_cases()) {
         SCOPED_TRACE(c.layout);
-        ASSERT_EQ(c.host.size(), WIDTH * HEIGHT * kind_bytes_per_pixel[c.kind]);
-        const std::string path = write_dds(header_for(c.signature, WIDTH, HEIGHT), c.file);
+        ASSERT_EQ(c.host.size(), WIDTH * HEIGHT * kind_bytes_per_pixel[c.row().kind]);
+        const std::string path = write_dds(header_for(c, WIDTH, HEIGHT), c.file);
         const LoadRecord r = load_with(test_module(), path);
         EXPECT_EQ(r.violation, "");
         EXPECT_EQ(r.status, STATUS_OK);
-        EXPECT_EQ(r.kind, c.kind);
+        EXPECT_EQ(r.kind, c.row().kind);
         EXPECT_EQ(r.width, WIDTH);
         EXPECT_EQ(r.height, HEIGHT);
         EXPECT_EQ(r.rows, (std::vector<int32_t>{0, 1}));
@@ -169,16 +146,16 @@ TEST(LoadUncompressed, EveryLayoutGivesItsKindAndExactPixels) {
 TEST(LoadUncompressed, UnreadHeaderFieldsAndTrailingDataChangeNothing) {
     for (const LayoutCase& c : layout_cases()) {
         SCOPED_TRACE(c.layout);
-        DdsBuilder d = header_for(c.signature, WIDTH, HEIGHT);
+        DdsBuilder d = header_for(c, WIDTH, HEIGHT);
         d.put_u32(4, 0).put_u32(8, 0).put_u32(20, 0xdeadbeef).put_u32(24, 77).put_u32(28, 10).put_u32(76, 0);
         d.put_u32(108, 0).put_u32(112, 0xfe00).put_u32(124, 0xffffffff);
-        d.put_u32(80, (c.signature.fourcc ? 0x4u : 0u) | 0x1 | 0x2 | 0x40 | 0x20000 | 0x80000);
+        d.put_u32(80, (c.row().fourcc != 0 ? 0x4u : 0u) | 0x1 | 0x2 | 0x40 | 0x20000 | 0x80000);
         Bytes data = c.file;
         data.insert(data.end(), c.file.size(), 0xee);
         const LoadRecord r = load_with(test_module(), write_dds(d, data));
         EXPECT_EQ(r.violation, "");
         EXPECT_EQ(r.status, STATUS_OK);
-        EXPECT_EQ(r.kind, c.kind);
+        EXPECT_EQ(r.kind, c.row().kind);
         EXPECT_EQ(first_difference(c.host, r.pixels.data(), r.pixels.size()), "");
     }
 }

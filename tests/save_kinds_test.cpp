@@ -84,7 +84,11 @@ TEST(SaveKinds, EachKindWritesItsHeaderAndRowsExactly) {
             EXPECT_EQ(results[1], 0);
             EXPECT_EQ(results[2], 0);
             const Bytes expected = concat({expected_prefix(c.kind, 2, 2, palette_with_entries()), c.file_row0, c.file_row1});
-            EXPECT_EQ(read_file_bytes(path), expected);
+            const Bytes file = read_file_bytes(path);
+            EXPECT_EQ(file, expected);
+            // The header names the layout the kind is saved in, as a reader tells layouts apart.
+            ASSERT_GE(file.size(), 128u);
+            EXPECT_EQ(layout_of_header(file.data()), find_file_layout(expected_kind_header(c.kind).layout));
         }
     }
 }

@@ -1,5 +1,6 @@
 // What a saved file must hold, written out per image kind at the file's byte
-// offsets, independently of the module's own tables.
+// offsets, independently of the module's own tables: the one table of the
+// saver's header per kind, for the tests and the save fuzz target.
 #pragma once
 
 #include <cstddef>
@@ -9,10 +10,12 @@
 #include <vector>
 
 #include "plugin/image_sink.h"
+#include "tests/support/file_layouts.h"
 
 using Bytes = std::vector<uint8_t>;
 
 struct ExpectedKindHeader {
+    const char* layout;      // the file layout written, as the tests' layout table names it
     uint32_t flags;          // offset 8
     uint32_t pitch;          // offset 20
     uint32_t pixel_flags;    // offset 80
@@ -21,18 +24,19 @@ struct ExpectedKindHeader {
     uint32_t masks[4];       // offsets 92, 96, 100, 104: R, G, B, A
     uint32_t caps;           // offset 108
     uint32_t data_start;     // where row 0 begins
-    uint32_t file_pixel_bytes;
+
+    uint32_t file_pixel_bytes() const { return find_file_layout(layout)->file_bytes; }
 };
 
 inline const ExpectedKindHeader& expected_kind_header(int32_t kind) {
     static const ExpectedKindHeader table[IMAGE_KIND_COUNT] = {
-        {0x1007, 0, 0x40, 0, 24, {0x00ff0000, 0x0000ff00, 0x000000ff, 0}, 0x1000, 128, 3},                   // RGB8
-        {0x1007, 0, 0x02, 0, 8, {0, 0, 0, 0x000000ff}, 0x1002, 128, 1},                                      // MONO8
-        {0x81007, 1024, 0x20, 0, 8, {0, 0, 0, 0}, 0x1000, 1152, 1},                                          // INDEXED8
-        {0x1007, 0, 0x04, 114, 0, {0, 0, 0, 0}, 0x1000, 128, 4},                                             // MONO_F32
-        {0x1007, 0, 0x04, 116, 0, {0, 0, 0, 0}, 0x1000, 128, 16},                                            // RGB_F32
-        {0x1007, 0, 0x41, 0, 32, {0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000}, 0x1002, 128, 4},          // RGBA8
-        {0x1007, 0, 0x04, 116, 0, {0, 0, 0, 0}, 0x1000, 128, 16},                                            // RGBA_F32
+        {"R8G8B8", 0x1007, 0, 0x40, 0, 24, {0x00ff0000, 0x0000ff00, 0x000000ff, 0}, 0x1000, 128},                   // RGB8
+        {"A8", 0x1007, 0, 0x02, 0, 8, {0, 0, 0, 0x000000ff}, 0x1002, 128},                                          // MONO8
+        {"P8", 0x81007, 1024, 0x20, 0, 8, {0, 0, 0, 0}, 0x1000, 1152},                                              // INDEXED8
+        {"R32F", 0x1007, 0, 0x04, 114, 0, {0, 0, 0, 0}, 0x1000, 128},                                               // MONO_F32
+        {"A32B32G32R32F", 0x1007, 0, 0x04, 116, 0, {0, 0, 0, 0}, 0x1000, 128},                                      // RGB_F32
+        {"A8R8G8B8", 0x1007, 0, 0x41, 0, 32, {0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000}, 0x1002, 128},          // RGBA8
+        {"A32B32G32R32F", 0x1007, 0, 0x04, 116, 0, {0, 0, 0, 0}, 0x1000, 128},                                      // RGBA_F32
     };
     return table[kind];
 }

@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -17,23 +16,7 @@
 static const int stdout_binary = _setmode(_fileno(stdout), _O_BINARY);
 #endif
 
-std::string test_module_path() {
-    if (const char* path = std::getenv("QV_DDS_MODULE")) return path;
-    return QV_DDS_MODULE_PATH;
-}
-
-const ModuleLibrary& test_module() {
-    static ModuleLibrary* module = [] {
-        auto* library = new ModuleLibrary;
-        std::string error;
-        if (!library->open(test_module_path(), error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            std::abort();
-        }
-        return library;
-    }();
-    return *module;
-}
+const ModuleLibrary& test_module() { return module_under_test(QV_DDS_MODULE_PATH); }
 
 std::filesystem::path peer_samples_dir() {
     std::filesystem::path dir = QV_DDS_PEER_SAMPLES;
@@ -41,15 +24,26 @@ std::filesystem::path peer_samples_dir() {
     return std::filesystem::is_directory(dir, ignored) ? dir : std::filesystem::path();
 }
 
+namespace {
+
+// This program's scratch folder, removed with everything in it when the
+// program ends normally (a crash leaves it for a look).
+struct ScratchFolder {
+    std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                 ("qv_dds_tests_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    ScratchFolder() { std::filesystem::create_directories(path); }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
+}  // namespace
+
 std::string scratch_path(const std::string& name) {
-    static const std::filesystem::path dir = [] {
-        auto path = std::filesystem::temp_directory_path() /
-                    ("qv_dds_tests_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-        std::filesystem::create_directories(path);
-        return path;
-    }();
+    static const ScratchFolder folder;
     static std::atomic<int> counter{0};
-    return (dir / (std::to_string(counter++) + "_" + name)).string();
+    return (folder.path / (std::to_string(counter++) + "_" + name)).string();
 }
 
 std::vector<unsigned char> read_file_bytes(const std::string& path) {

@@ -10,12 +10,11 @@
 
 // The built module, loaded once per test program (QV_DDS_MODULE overrides the path).
 const ModuleLibrary& test_module();
-std::string test_module_path();
 
 // ../shared/peer-samples, or empty when that folder is absent.
 std::filesystem::path peer_samples_dir();
 
-// A fresh path in this program's scratch folder.
+// A fresh path in this program's scratch folder, which goes when the program ends.
 std::string scratch_path(const std::string& name);
 
 std::vector<unsigned char> read_file_bytes(const std::string& path);

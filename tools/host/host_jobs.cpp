@@ -14,8 +14,10 @@ struct LoadHost {
     bool finished = false;
     bool released = false;
     bool sized = false;
+    bool refused = false;
     int sinks_created = 0;
-    int64_t last_row = -1;
+    int attributes = 0;
+    std::vector<uint8_t> row_copy = {};
 
     void violate(const std::string& what) {
         if (record.violation.empty()) record.violation = what;
@@ -28,6 +30,7 @@ struct LoadHost {
         if (!sink_out) violate(std::string(call) + " on a sink that is not out");
         if (finished) violate(std::string(call) + " after finish");
     }
+    bool indexed() const { return record.kind == KIND_INDEXED8; }
 };
 
 LoadHost& host_of(void* user_data) { return *static_cast<LoadHost*>(user_data); }
@@ -35,9 +38,14 @@ LoadHost& host_of(void* user_data) { return *static_cast<LoadHost*>(user_data); 
 int32_t host_finish(void* user_data, int32_t status) {
     LoadHost& host = host_of(user_data);
     host.check_open("finish");
+    if (!host.sized) host.violate("finish before set_size");
+    if (status != STATUS_OK && status != STATUS_READ_ERROR && status != STATUS_FAILED)
+        host.violate("finish with status " + std::to_string(status));
     host.finished = true;
     host.log(HostCall::finish, status);
-    return host.options.finish_result.value_or(status);
+    host.record.finish_argument = status;
+    host.record.finish_result = host.options.finish_result.value_or(status);
+    return host.record.finish_result;
 }
 
 void host_set_size(void* user_data, uint32_t width, uint32_t height) {
@@ -45,7 +53,6 @@ void host_set_size(void* user_data, uint32_t width, uint32_t height) {
     host.check_open("set_size");
     if (host.sized) host.violate("set_size twice");
     host.sized = true;
-    if (host.last_row >= 0) host.violate("set_size after a row");
     host.log(HostCall::set_size, width, height);
     host.record.width = width;
     host.record.height = height;
@@ -55,13 +62,20 @@ void host_set_size(void* user_data, uint32_t width, uint32_t height) {
 
 void host_set_attribute(void* user_data, int32_t id, uintptr_t value, double number) {
     LoadHost& host = host_of(user_data);
+    LoadRecord& record = host.record;
     host.check_open("set_attribute");
     host.log(HostCall::set_attribute, id);
+    // Only an indexed image has one: its palette size, once, before the palette.
+    if (!host.sized || !host.indexed() || host.attributes++ != 0 || record.palette_entries != 0 || !record.rows.empty())
+        host.violate("set_attribute out of place");
+    if (id != ATTR_PALETTE_SIZE) host.violate("attribute id " + std::to_string(id));
     if (host.options.command == CMD_RUN_TEXT) {
-        host.record.attribute_texts.emplace_back(reinterpret_cast<const char*>(value));
+        record.attribute_texts.emplace_back(reinterpret_cast<const char*>(value));
+        if (record.attribute_texts.back() != "256") host.violate("palette size text \"" + record.attribute_texts.back() + "\"");
     } else {
-        host.record.attribute_values.push_back(value);
-        host.record.attribute_numbers.push_back(number);
+        record.attribute_values.push_back(value);
+        record.attribute_numbers.push_back(number);
+        if (value != 256 || number != 0.0) host.violate("palette size attribute " + std::to_string(value));
     }
 }
 
@@ -70,26 +84,41 @@ int32_t host_put_row(void* user_data, int32_t row, const void* pixels) {
     LoadRecord& record = host.record;
     host.check_open("put_row");
     if (!host.sized) host.violate("put_row before set_size");
-    if (row <= host.last_row) host.violate("rows not strictly ascending at row " + std::to_string(row));
-    if (row < 0 || uint32_t(row) >= record.height) host.violate("row " + std::to_string(row) + " outside the image");
-    host.last_row = row;
+    if (host.indexed() && record.palette_entries != 256) host.violate("row before the whole palette");
+    if (host.refused) host.violate("row after a refused row");
+    // Rows come from the top, each once: row n is the n-th row delivered.
+    if (int64_t(row) != int64_t(record.rows.size()))
+        host.violate("row " + std::to_string(row) + " where row " + std::to_string(record.rows.size()) + " was due");
+    const bool inside = row >= 0 && uint32_t(row) < record.height;
+    if (!inside) host.violate("row " + std::to_string(row) + " outside the image");
     host.log(HostCall::put_row, row);
     record.rows.push_back(row);
     const size_t bytes = record.row_bytes();
-    if (!record.pixels.empty() && row >= 0 && uint32_t(row) < record.height)
-        std::memcpy(record.pixels.data() + size_t(row) * bytes, pixels, bytes);
-    return row == host.options.refuse_row ? 1 : 0;
+    if (!record.pixels.empty() && inside) std::memcpy(record.pixels.data() + size_t(row) * bytes, pixels, bytes);
+    if (host.options.image != nullptr && inside) std::memcpy(host.options.image + size_t(row) * bytes, pixels, bytes);
+    if (host.options.on_row) {
+        // A copy of the whole row, so that a sanitizer sees a row the loader did not fill.
+        host.row_copy.resize(bytes);
+        if (bytes != 0) std::memcpy(host.row_copy.data(), pixels, bytes);
+        host.options.on_row(row, host.row_copy.data(), bytes);
+    }
+    if (row >= host.options.refuse_row) host.refused = true;
+    return host.refused ? 1 : 0;
 }
 
 void host_set_palette_entry(void* user_data, uint32_t index, const uint8_t* entry) {
     LoadHost& host = host_of(user_data);
+    LoadRecord& record = host.record;
     host.check_open("set_palette_entry");
     host.log(HostCall::set_palette_entry, index);
-    if (index > 255) {
-        host.violate("palette index " + std::to_string(index));
-        return;
-    }
-    std::memcpy(host.record.palette[index].data(), entry, 4);
+    // An indexed image's 256 entries, in order, after its palette size and before its rows.
+    if (!host.indexed() || host.attributes != 1 || !record.rows.empty()) host.violate("palette entry out of place");
+    if (index != uint32_t(record.palette_entries))
+        host.violate("palette entry " + std::to_string(index) + " out of order");
+    if (index > 255) return;
+    ++record.palette_entries;
+    std::memcpy(record.palette[index].data(), entry, 4);
+    if (entry[3] != 255) host.violate("an indexed image's palette entry has alpha other than 255");
 }
 
 ImageSink* host_create_sink(void* user_data, int32_t kind) {
@@ -108,6 +137,7 @@ ImageSink* host_create_sink(void* user_data, int32_t kind) {
 void host_release_sink(void* user_data, ImageSink* sink) {
     LoadHost& host = host_of(user_data);
     host.log(HostCall::release_sink);
+    if (host.released) host.violate("release_sink twice");
     if (sink != &host.sink || !host.sink_out) host.violate("release_sink of a sink that is not out");
     if (!host.finished) host.violate("release_sink before finish");
     host.sink_out = false;

@@ -1,10 +1,14 @@
 // A host's side of both jobs, for tests, benchmarks, fuzzing and the reference
 // host. Loading: a sink that records every call, copies the rows it receives
-// and checks the loader's side of the sink contract as it goes. Saving: an
+// and checks the loader's side of the sink contract as it goes: one sink,
+// created once, sized once, for an indexed image its palette size and then its
+// 256 entries in order, rows from the top each once and none after a refused
+// one, finish with a loader status, then release. Saving: an
 // export function that runs a script of sink calls against the saver's sink.
 #pragma once
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -27,10 +31,13 @@ struct LoadOptions {
     intptr_t host_arg = 0;
     int32_t status_before = -12345;          // what the job's status holds before the call
     bool give_no_sink = false;               // create_sink returns null
-    int64_t refuse_row = -1;                 // put_row refuses this row
+    int64_t refuse_row = INT64_MAX;          // put_row refuses this row and any after it
     std::optional<int32_t> finish_result;    // finish returns this instead of its argument
     bool keep_pixels = true;                 // copy rows into LoadRecord::pixels
+    uint8_t* image = nullptr;                // or into this image of the caller's, large enough (benchmarks)
     bool keep_events = true;                 // record every call (rows included)
+    // Called with a copy of every row delivered, whole (fuzzing: its checks and a sanitizer's).
+    std::function<void(int32_t row, const uint8_t* pixels, size_t bytes)> on_row;
 };
 
 struct LoadRecord {
@@ -42,6 +49,9 @@ struct LoadRecord {
     std::vector<int32_t> rows;          // row indices in the order delivered
     std::vector<uint8_t> pixels;        // row r at r * row_bytes()
     std::array<std::array<uint8_t, 4>, 256> palette{};
+    int palette_entries = 0;
+    int32_t finish_argument = -1;  // the status the loader passed to finish
+    int32_t finish_result = -1;    // what finish returned
     std::vector<uintptr_t> attribute_values;   // integer form
     std::vector<double> attribute_numbers;     // integer form
     std::vector<std::string> attribute_texts;  // text form (CMD_RUN_TEXT)

@@ -1,5 +1,7 @@
 #include "tools/host/module_library.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #if defined(_WIN32)
@@ -57,4 +59,18 @@ bool ModuleLibrary::open(const std::string& path, std::string& error) {
         return false;
     }
     return true;
+}
+
+const ModuleLibrary& module_under_test(const char* built_path) {
+    static ModuleLibrary* module = [built_path] {
+        auto* library = new ModuleLibrary;  // never unloaded: static objects elsewhere may still call in
+        const char* chosen = std::getenv("QV_DDS_MODULE");
+        std::string error;
+        if (!library->open(chosen != nullptr ? chosen : built_path, error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            std::abort();
+        }
+        return library;
+    }();
+    return *module;
 }

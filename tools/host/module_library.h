@@ -29,3 +29,8 @@ private:
     ModuleEntryFunction loader_ = nullptr;
     ModuleEntryFunction saver_ = nullptr;
 };
+
+// The module under test, loaded once per process as above: the file that the
+// environment variable QV_DDS_MODULE names, else `built_path`. Prints the
+// reason and aborts when it does not load. Tests, benchmarks and fuzz targets.
+const ModuleLibrary& module_under_test(const char* built_path);

@@ -3,8 +3,8 @@
 // whose content is known: colour bars, a red/green gradient and an alpha ramp
 // over colour bars. Also writes samples.tsv: file, layout name, width, height.
 //
-// The masks and codes below are written out here on purpose, not taken from
-// the module's layout table, so the samples check that table too.
+// The masks and codes come from the tests' own description of the layouts,
+// not from the module's layout table, so the samples check that table too.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/file_layouts.h"
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -24,86 +26,14 @@ using Bytes = std::vector<uint8_t>;
 constexpr uint32_t DDSD_BASE = 0x1 | 0x2 | 0x4 | 0x1000;  // CAPS, HEIGHT, WIDTH, PIXELFORMAT
 constexpr uint32_t DDSD_PITCH = 0x8;
 constexpr uint32_t DDSD_LINEARSIZE = 0x80000;
-constexpr uint32_t DDPF_ALPHAPIXELS = 0x1;
-constexpr uint32_t DDPF_ALPHA = 0x2;
-constexpr uint32_t DDPF_FOURCC = 0x4;
-constexpr uint32_t DDPF_PALETTEINDEXED8 = 0x20;
-constexpr uint32_t DDPF_RGB = 0x40;
-constexpr uint32_t DDPF_LUMINANCE = 0x20000;
 constexpr uint32_t DDSCAPS_TEXTURE = 0x1000;
 
-constexpr uint32_t fourcc(const char (&code)[5]) {
-    return uint32_t(uint8_t(code[0])) | uint32_t(uint8_t(code[1])) << 8 | uint32_t(uint8_t(code[2])) << 16 |
-           uint32_t(uint8_t(code[3])) << 24;
-}
+using file_format::fourcc;
+using SampleLayout = FileLayout;
+using Encoding = PixelEncoding;
 
-// How the pixels of a layout are stored.
-enum class Encoding {
-    masks,          // a little-endian word; R, G, B, A masks carry the colour
-    luminance,      // as masks, but the R mask carries luminance
-    alpha_only,     // as masks; the A mask carries luminance times alpha
-    palette,        // index into a 1024-byte palette behind the header
-    palette_alpha,  // index byte, then alpha byte
-    unorm16,        // unsigned 16-bit channels R, G, B, A
-    half,           // IEEE binary16 channels, R first
-    float32,        // IEEE binary32 channels, R first
-    dxt,
-};
-
-struct SampleLayout {
-    const char* file_stem;
-    const char* layout_name;  // as the loader names it
-    Encoding encoding;
-    uint32_t pf_flags;
-    uint32_t code;       // FourCC; or the DXT variant 1..5 for Encoding::dxt
-    uint32_t bit_count;  // mask layouts
-    uint32_t masks[4];   // R, G, B, A
-    uint32_t channels;   // unorm16, half, float32
-};
-
-constexpr uint32_t RGB = DDPF_RGB;
-constexpr uint32_t RGBA = DDPF_RGB | DDPF_ALPHAPIXELS;
-constexpr uint32_t LUM = DDPF_LUMINANCE;
-constexpr uint32_t LUMA = DDPF_LUMINANCE | DDPF_ALPHAPIXELS;
-constexpr uint32_t PAL = DDPF_PALETTEINDEXED8;
-
-constexpr SampleLayout SAMPLE_LAYOUTS[] = {
-    {"A8R8G8B8", "D3DFMT_A8R8G8B8", Encoding::masks, RGBA, 0, 32, {0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000}, 0},
-    {"X8R8G8B8", "D3DFMT_X8R8G8B8", Encoding::masks, RGB, 0, 32, {0x00ff0000, 0x0000ff00, 0x000000ff, 0}, 0},
-    {"A8B8G8R8", "D3DFMT_A8B8G8R8", Encoding::masks, RGBA, 0, 32, {0x000000ff, 0x0000ff00, 0x00ff0000, 0xff000000}, 0},
-    {"X8B8G8R8", "D3DFMT_X8B8G8R8", Encoding::masks, RGB, 0, 32, {0x000000ff, 0x0000ff00, 0x00ff0000, 0}, 0},
-    {"G16R16", "D3DFMT_G16R16", Encoding::masks, RGB, 0, 32, {0x0000ffff, 0xffff0000, 0, 0}, 0},
-    {"A2B10G10R10", "D3DFMT_A2B10G10R10", Encoding::masks, RGBA, 0, 32, {0x000003ff, 0x000ffc00, 0x3ff00000, 0xc0000000}, 0},
-    {"A2R10G10B10", "D3DFMT_A2R10G10B10", Encoding::masks, RGBA, 0, 32, {0x3ff00000, 0x000ffc00, 0x000003ff, 0xc0000000}, 0},
-    {"R8G8B8", "D3DFMT_R8G8B8", Encoding::masks, RGB, 0, 24, {0x00ff0000, 0x0000ff00, 0x000000ff, 0}, 0},
-    {"B8G8R8", "24-bit RGB, red first", Encoding::masks, RGB, 0, 24, {0x000000ff, 0x0000ff00, 0x00ff0000, 0}, 0},
-    {"R5G6B5", "D3DFMT_R5G6B5", Encoding::masks, RGB, 0, 16, {0xf800, 0x07e0, 0x001f, 0}, 0},
-    {"A1R5G5B5", "D3DFMT_A1R5G5B5", Encoding::masks, RGBA, 0, 16, {0x7c00, 0x03e0, 0x001f, 0x8000}, 0},
-    {"X1R5G5B5", "D3DFMT_X1R5G5B5", Encoding::masks, RGB, 0, 16, {0x7c00, 0x03e0, 0x001f, 0}, 0},
-    {"A4R4G4B4", "D3DFMT_A4R4G4B4", Encoding::masks, RGBA, 0, 16, {0x0f00, 0x00f0, 0x000f, 0xf000}, 0},
-    {"X4R4G4B4", "D3DFMT_X4R4G4B4", Encoding::masks, RGB, 0, 16, {0x0f00, 0x00f0, 0x000f, 0}, 0},
-    {"A8L8", "D3DFMT_A8L8", Encoding::luminance, LUMA, 0, 16, {0x00ff, 0, 0, 0xff00}, 0},
-    {"L16", "D3DFMT_L16", Encoding::luminance, LUM, 0, 16, {0xffff, 0, 0, 0}, 0},
-    {"A8R3G3B2", "D3DFMT_A8R3G3B2", Encoding::masks, RGBA, 0, 16, {0x00e0, 0x001c, 0x0003, 0xff00}, 0},
-    {"A8P8", "D3DFMT_A8P8", Encoding::palette_alpha, PAL | DDPF_ALPHAPIXELS, 0, 16, {0, 0, 0, 0}, 0},
-    {"A8", "D3DFMT_A8", Encoding::alpha_only, DDPF_ALPHA, 0, 8, {0, 0, 0, 0xff}, 0},
-    {"P8", "D3DFMT_P8", Encoding::palette, PAL, 0, 8, {0, 0, 0, 0}, 0},
-    {"L8", "D3DFMT_L8", Encoding::luminance, LUM, 0, 8, {0xff, 0, 0, 0}, 0},
-    {"R3G3B2", "D3DFMT_R3G3B2", Encoding::masks, RGB, 0, 8, {0xe0, 0x1c, 0x03, 0}, 0},
-    {"A4L4", "D3DFMT_A4L4", Encoding::luminance, LUMA, 0, 8, {0x0f, 0, 0, 0xf0}, 0},
-    {"A16B16G16R16", "D3DFMT_A16B16G16R16", Encoding::unorm16, DDPF_FOURCC, 36, 0, {}, 4},
-    {"R16F", "D3DFMT_R16F", Encoding::half, DDPF_FOURCC, 111, 0, {}, 1},
-    {"G16R16F", "D3DFMT_G16R16F", Encoding::half, DDPF_FOURCC, 112, 0, {}, 2},
-    {"A16B16G16R16F", "D3DFMT_A16B16G16R16F", Encoding::half, DDPF_FOURCC, 113, 0, {}, 4},
-    {"R32F", "D3DFMT_R32F", Encoding::float32, DDPF_FOURCC, 114, 0, {}, 1},
-    {"G32R32F", "D3DFMT_G32R32F", Encoding::float32, DDPF_FOURCC, 115, 0, {}, 2},
-    {"A32B32G32R32F", "D3DFMT_A32B32G32R32F", Encoding::float32, DDPF_FOURCC, 116, 0, {}, 4},
-    {"DXT1", "D3DFMT_DXT1", Encoding::dxt, DDPF_FOURCC, 1, 0, {}, 0},
-    {"DXT2", "D3DFMT_DXT2", Encoding::dxt, DDPF_FOURCC, 2, 0, {}, 0},
-    {"DXT3", "D3DFMT_DXT3", Encoding::dxt, DDPF_FOURCC, 3, 0, {}, 0},
-    {"DXT4", "D3DFMT_DXT4", Encoding::dxt, DDPF_FOURCC, 4, 0, {}, 0},
-    {"DXT5", "D3DFMT_DXT5", Encoding::dxt, DDPF_FOURCC, 5, 0, {}, 0},
-};
+// 1 to 5 for "DXT1" to "DXT5".
+uint32_t dxt_variant(const SampleLayout& layout) { return (layout.fourcc >> 24) - '0'; }
 
 // Odd width for the row layouts, so a padded row would show; partial blocks
 // on both edges for the block layouts.
@@ -189,7 +119,7 @@ void put_pixel(Bytes& out, const SampleLayout& layout, const Colour& c) {
     switch (layout.encoding) {
     case Encoding::masks:
     case Encoding::luminance:
-    case Encoding::alpha_only: put_le(out, pack_masks(layout, c), int(layout.bit_count / 8)); break;
+    case Encoding::alpha_only: put_le(out, pack_masks(layout, c), int(layout.bits / 8)); break;
     case Encoding::palette: out.push_back(palette_index(c)); break;
     case Encoding::palette_alpha:
         out.push_back(palette_index(c));
@@ -209,7 +139,7 @@ void put_pixel(Bytes& out, const SampleLayout& layout, const Colour& c) {
             put_le(out, bits, 4);
         }
         break;
-    case Encoding::dxt: break;
+    case Encoding::blocks: break;
     }
 }
 
@@ -327,24 +257,12 @@ void put_blocks(Bytes& out, uint32_t variant, uint32_t width, uint32_t height) {
 
 // ---- the file ----
 
-uint32_t bytes_per_pixel(const SampleLayout& layout) {
-    switch (layout.encoding) {
-    case Encoding::unorm16:
-    case Encoding::half: return 2 * layout.channels;
-    case Encoding::float32: return 4 * layout.channels;
-    case Encoding::dxt: return 0;
-    default: return layout.bit_count / 8;
-    }
-}
-
 Bytes make_sample(const SampleLayout& layout, uint32_t width, uint32_t height) {
-    const bool blocks = layout.encoding == Encoding::dxt;
-    const bool palette = layout.encoding == Encoding::palette || layout.encoding == Encoding::palette_alpha;
-    const uint32_t block_bytes = layout.code == 1 ? 8 : 16;
+    const bool blocks = layout.shape == LayoutShape::blocks;
+    const bool palette = layout.shape == LayoutShape::palette;
     const uint32_t pitch_or_size = palette ? 1024
-                                   : blocks ? ((width + 3) / 4) * ((height + 3) / 4) * block_bytes
-                                            : width * bytes_per_pixel(layout);
-    const uint32_t code = blocks ? fourcc("DXT1") + ((layout.code - 1) << 24) : layout.code;
+                                   : blocks ? ((width + 3) / 4) * ((height + 3) / 4) * layout.file_bytes
+                                            : width * layout.file_bytes;
 
     Bytes out;
     put_le(out, fourcc("DDS "), 4);
@@ -357,16 +275,16 @@ Bytes make_sample(const SampleLayout& layout, uint32_t width, uint32_t height) {
     put_le(out, 0, 4);  // mipmap count
     for (int i = 0; i < 11; ++i) put_le(out, 0, 4);
     put_le(out, 32, 4);
-    put_le(out, layout.pf_flags, 4);
-    put_le(out, code, 4);
-    put_le(out, layout.bit_count, 4);
+    put_le(out, layout.pixel_flags, 4);
+    put_le(out, layout.fourcc, 4);
+    put_le(out, layout.bits, 4);
     for (uint32_t mask : layout.masks) put_le(out, mask, 4);
     put_le(out, DDSCAPS_TEXTURE, 4);
     for (int i = 0; i < 4; ++i) put_le(out, 0, 4);  // caps 2..4, reserved
 
     if (palette) put_palette(out);
     if (blocks) {
-        put_blocks(out, layout.code, width, height);
+        put_blocks(out, dxt_variant(layout), width, height);
     } else {
         for (uint32_t y = 0; y < height; ++y)
             for (uint32_t x = 0; x < width; ++x) put_pixel(out, layout, pattern(x, y, width, height));
@@ -391,15 +309,15 @@ int main(int argc, char** argv) {
     std::error_code error;
     std::filesystem::create_directories(dir, error);
     std::string list;
-    for (const SampleLayout& layout : SAMPLE_LAYOUTS) {
-        const bool blocks = layout.encoding == Encoding::dxt;
+    for (const SampleLayout& layout : file_layouts()) {
+        const bool blocks = layout.shape == LayoutShape::blocks;
         const uint32_t width = blocks ? BLOCK_WIDTH : ROW_WIDTH, height = blocks ? BLOCK_HEIGHT : ROW_HEIGHT;
-        const std::string name = std::string(layout.file_stem) + ".dds";
+        const std::string name = std::string(layout.name) + ".dds";
         if (!write_file(dir / name, make_sample(layout, width, height))) {
             std::fprintf(stderr, "make_samples: cannot write %s\n", (dir / name).string().c_str());
             return 1;
         }
-        list += name + "\t" + layout.layout_name + "\t" + std::to_string(width) + "\t" + std::to_string(height) + "\n";
+        list += name + "\t" + layout.title + "\t" + std::to_string(width) + "\t" + std::to_string(height) + "\n";
     }
     if (!write_file(dir / "samples.tsv", Bytes(list.begin(), list.end()))) return 1;
     return 0;
