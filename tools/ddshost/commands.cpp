@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -111,11 +112,16 @@ private:
     bool shown_;
 };
 
-// Files of the same name from different folders get -2, -3, ...
+// Files of the same name from different folders get -2, -3, ... Names that
+// differ only in letter case are the same name on Windows.
 std::string unique_name(std::set<std::string>& taken, const std::string& stem, const char* extension) {
+    const auto key = [](std::string name) {
+        for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return name;
+    };
     std::string name = stem + extension;
-    for (int n = 2; taken.count(name); ++n) name = stem + "-" + std::to_string(n) + extension;
-    taken.insert(name);
+    for (int n = 2; taken.count(key(name)); ++n) name = stem + "-" + std::to_string(n) + extension;
+    taken.insert(key(name));
     return name;
 }
 

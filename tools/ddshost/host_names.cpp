@@ -31,6 +31,16 @@ std::string fourcc_text(uint32_t code) {
     return "\"" + text + "\"";
 }
 
+// Appended piece by piece: GCC 12 warns falsely about "(" + text + ")".
+std::string in_brackets(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out.push_back('(');
+    out.append(text);
+    out.push_back(')');
+    return out;
+}
+
 }  // namespace
 
 std::string status_name(int32_t status) {
@@ -64,14 +74,14 @@ HeaderInfo read_header_info(const std::string& path) {
     }
     File file(std::fopen(path.c_str(), "rb"));
     if (!file) {
-        info.layout_text = "(" + open_failure("open", path) + ")";
+        info.layout_text = in_brackets(open_failure("open", path));
         return info;
     }
     unsigned char bytes[DDS_HEADER_SIZE];
     const size_t got = std::fread(bytes, 1, sizeof bytes, file.get());
     if (got != sizeof bytes) {
         if (std::ferror(file.get())) {
-            info.layout_text = std::string("(cannot read: ") + std::strerror(errno) + ")";
+            info.layout_text = in_brackets(std::string("cannot read: ") + std::strerror(errno));
         } else {
             char text[64];
             std::snprintf(text, sizeof text, "(%zu bytes: shorter than the 128-byte header)", got);

@@ -95,8 +95,9 @@ bool parse_seed(const std::string& text, uint32_t& seed) {
 bool apply(const GivenOption& given, CommandOptions& options, std::string& why) {
     const std::string_view name = given.rule->name;
     const std::string& value = given.value;
-    why = name == "--seed" ? "--seed takes a decimal number up to 4294967295, not '" + value + "'"
-                           : std::string(name) + " takes " + given.rule->value + ", not '" + value + "'";
+    if (given.rule->value != nullptr)
+        why = name == "--seed" ? "--seed takes a decimal number up to 4294967295, not '" + value + "'"
+                               : std::string(name) + " takes " + given.rule->value + ", not '" + value + "'";
     if (name == "--module") options.module_path = value;
     else if (name == "-o") options.output = value;
     else if (name == "-d") options.directory = value;
