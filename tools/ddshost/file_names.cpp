@@ -42,9 +42,8 @@ bool loader_takes_name(const std::string& path) { return path.size() >= 5 && end
 
 std::string default_module_path() {
     std::error_code ignored;
-    if (fs::exists(QV_DDS_DEFAULT_MODULE, ignored)) return QV_DDS_DEFAULT_MODULE;
     const fs::path folder = program_folder();
     for (const fs::path& candidate : {folder / "QV_DDS.p", folder / ".." / "lib" / "QV_DDS.p"})
-        if (fs::exists(candidate, ignored)) return candidate.string();
+        if (!folder.empty() && fs::exists(candidate, ignored)) return candidate.string();
     return QV_DDS_DEFAULT_MODULE;
 }

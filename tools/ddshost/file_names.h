@@ -10,6 +10,7 @@ bool has_extension(const std::string& path, const char* extension);
 // The loader opens only names of at least 5 characters ending in ".dds".
 bool loader_takes_name(const std::string& path);
 
-// The module this build made when it is still there; else QV_DDS.p beside the
-// program or in ../lib, where an installation puts it.
+// QV_DDS.p beside the program (the build folder, or an installation on
+// Windows) or in ../lib (an installation on Linux); else the module this
+// build made.
 std::string default_module_path();
