@@ -9,7 +9,10 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$(pwd)
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# A module moved aside for a check goes back whatever happens.
+restore() { [[ -e $work/moved.p ]] && mv "$work/moved.p" "$moved_from"; rm -rf "$work"; }
+moved_from=
+trap restore EXIT
 failures=0
 fail() {
     echo "FAIL: $*" >&2
@@ -26,7 +29,8 @@ for file in lib/QV_DDS.p bin/ddshost include/plugin/module_descriptor.h include/
 done
 [[ -z $(nm "$work/linux/lib/QV_DDS.p" 2>&1 | grep -v "no symbols") ]] || fail "the installed module is not stripped"
 # Away from the build, with its module found in ../lib.
-mv "$root/build/native/QV_DDS.p" "$work/moved.p"
+moved_from=$root/build/native/QV_DDS.p
+mv "$moved_from" "$work/moved.p"
 got=0
 (cd / && "$work/linux/bin/ddshost" info "$sample" >"$work/out" 2>&1) || got=$?
 mv "$work/moved.p" "$root/build/native/QV_DDS.p"
@@ -50,7 +54,8 @@ if [[ " ${QV_DDS_PRESETS:-windows} " == *" windows "* ]]; then
             fail "$program imports $imports"
     done
     # With the build's DLL out of the way: the packed one, beside ddshost.exe, is loaded.
-    mv "$windows/QV_DDS.p" "$work/moved.p"
+    moved_from=$windows/QV_DDS.p
+    mv "$moved_from" "$work/moved.p"
     got=0
     QV_DDS_WINEPREFIX=$windows/wineprefix "$root/cmake/wine-run" "$top/ddshost.exe" info "$sample" >"$work/out" 2>&1 ||
         got=$?
