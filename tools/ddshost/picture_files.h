@@ -7,8 +7,8 @@
 
 #include "tools/ddshost/pictures.h"
 
-// Fast compression is the default: a 4096 x 4096 picture is written in about
-// a second. Small spends many times longer for files about a third smaller.
+// Fast compression is the default: a 4096 x 4096 picture of noise is written
+// in about two seconds. Small spends many times longer for smaller files.
 enum class PngEffort { fast, small };
 
 // Keeps palette indices when `keep_palette`; otherwise expands them to colours.
