@@ -88,13 +88,13 @@ bool write_png(const std::string& path, const Picture& picture, PngEffort effort
         const size_t per_row = size_t(picture.width) * picture.channels;
         for (uint32_t y = 0; y < picture.height; ++y) {
             const uint16_t* samples = picture.samples.data() + y * per_row;
-            for (size_t i = 0; i < per_row; ++i) {
-                if (bytes_per_sample == 2) {  // PNG stores 16-bit samples big-endian
+            if (bytes_per_sample == 2) {  // PNG stores 16-bit samples big-endian
+                for (size_t i = 0; i < per_row; ++i) {
                     row[2 * i] = uint8_t(samples[i] >> 8);
                     row[2 * i + 1] = uint8_t(samples[i]);
-                } else {
-                    row[i] = uint8_t(samples[i]);
                 }
+            } else {
+                for (size_t i = 0; i < per_row; ++i) row[i] = uint8_t(samples[i]);
             }
             png_write_row(png, row.data());
         }
