@@ -123,12 +123,19 @@ host_checks() {
 
     echo "--- palette lengths that are not 1024 in files with room for a full palette"
     # dwPitchOrLinearSize (header offset 20) holding the row pitch, 95, as other writers do.
-    cp "$samples/P8.dds" "$work/pitch.dds"
-    printf '\x5f\x00\x00\x00' | dd of="$work/pitch.dds" bs=1 seek=20 conv=notrunc status=none
-    expect_exit 0 "${ddshost[@]}" info "$work/pitch.dds"
-    expect_message "note: the palette length, taken from dwPitchOrLinearSize, is 95 bytes, not 1024" "a P8 pitch"
-    expect_exit 0 "${ddshost[@]}" info "$samples/P8.dds"
-    [[ ! -s $work/err ]] || fail "a full palette got a note: $(head -c 200 "$work/err")"
+    for layout in P8 A8P8; do
+        cp "$samples/$layout.dds" "$work/pitch.dds"
+        printf '\x5f\x00\x00\x00' | dd of="$work/pitch.dds" bs=1 seek=20 conv=notrunc status=none
+        expect_exit 0 "${ddshost[@]}" info "$work/pitch.dds"
+        expect_message "note: the palette length, taken from dwPitchOrLinearSize, is 95 bytes, not 1024" "$layout pitch"
+        expect_exit 0 "${ddshost[@]}" info "$samples/$layout.dds"
+        [[ ! -s $work/err ]] || fail "a full $layout palette got a note: $(head -c 200 "$work/err")"
+    done
+    # A file too short for a full palette and its rows gets no note.
+    head -c 600 "$samples/P8.dds" >"$work/pitch.dds"
+    printf '\x00\x00\x00\x00' | dd of="$work/pitch.dds" bs=1 seek=20 conv=notrunc status=none
+    expect_exit 1 "${ddshost[@]}" info "$work/pitch.dds"
+    ! grep -qF "note:" "$work/err" || fail "a short palette file got a note: $(head -c 200 "$work/err")"
     rm -rf "$work/all"
     expect_exit 0 "${ddshost[@]}" load "${names[@]/#/$samples/}" -d "$work/all"
     (($(find "$work/all" -name '*.png' | wc -l) == 35)) || fail "load -d did not write 35 PNG files"
