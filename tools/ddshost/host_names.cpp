@@ -1,13 +1,11 @@
 #include "tools/ddshost/host_names.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 
 #include "plugin/module_descriptor.h"
-#include "tools/ddshost/picture_files.h"
 #include "tools/ddshost/stdio_file.h"
 
 namespace {

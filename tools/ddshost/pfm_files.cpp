@@ -1,17 +1,12 @@
-// PFM files, and the one-line reason for a file that would not open.
+// PFM files: 32-bit floats, little-endian, rows from the bottom up.
 #include "tools/ddshost/picture_files.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <vector>
 
 #include "tools/ddshost/stdio_file.h"
-
-std::string open_failure(const char* verb, const std::string& path) {
-    return std::string("cannot ") + verb + " " + path + ": " + std::strerror(errno);
-}
 
 std::string alpha_path(const std::string& pfm_path) {
     std::filesystem::path path = pfm_path;

@@ -20,7 +20,3 @@ bool write_png(const std::string& path, const Picture& picture, PngEffort effort
 std::string alpha_path(const std::string& pfm_path);
 bool read_pfm(const std::string& path, Picture& picture, std::string& error);
 bool write_pfm(const std::string& path, const Picture& picture, std::string& error);
-
-// "cannot create PATH: No such file or directory": the system's reason for the
-// last failed open, in one line.
-std::string open_failure(const char* verb, const std::string& path);

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <map>
 
+#include "tools/ddshost/host_names.h"
+
 namespace {
 
 float load_float(const uint8_t* p) {
@@ -72,13 +74,11 @@ bool samples_have_alpha(const Picture& picture) {
 // What saving `picture` as `kind` loses, one line each.
 std::vector<std::string> losses(const Picture& picture, int32_t kind) {
     std::vector<std::string> lost;
-    const std::string name = kind == KIND_INDEXED8 ? "indexed8" : kind == KIND_RGB8 ? "rgb8" : kind == KIND_MONO8 ? "mono8"
-                             : kind == KIND_MONO_F32 ? "mono_f32" : "rgb_f32";
     if (!kind_has_alpha(kind)) {
         if (kind == KIND_INDEXED8 && palette_has_alpha(picture))
             lost.push_back("the palette's alpha (tRNS) is dropped: indexed8 files carry opaque palettes");
         else if (palette_has_alpha(picture) || samples_have_alpha(picture))
-            lost.push_back("alpha is dropped: " + name + " has none, and the picture has transparent pixels");
+            lost.push_back("alpha is dropped: " + kind_name(kind) + " has none, and the picture has transparent pixels");
     }
     if ((kind == KIND_MONO8 || kind == KIND_MONO_F32) && !is_grey(picture))
         lost.push_back("colours become grey (luminance 0.299 R + 0.587 G + 0.114 B)");

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "tools/ddshost/host_names.h"
-#include "tools/ddshost/picture_files.h"
 #include "tools/ddshost/stdio_file.h"
 
 bool write_raw_dump(const std::string& path, const LoadRecord& record, std::string& error) {
