@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The main command: builds the native module, the reference host (ddshost) and
-# the sample files, then decodes every sample, and the peer samples when
-# ../shared/peer-samples exists, into a gallery page, and prints its path.
+# The main command: installs the build tools it lacks (scripts/packages.txt),
+# builds the native module, the reference host (ddshost) and the sample files,
+# then decodes every sample, and the peer samples when ../shared/peer-samples
+# exists, into a gallery page, and prints its path.
 #   QV_DDS_PEER_SAMPLES  another folder of peer samples ("" for none); by default
 #                        the folder the build was configured with
 #   QV_DDS_JOBS          parallel build jobs (default 4)
@@ -10,6 +11,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 build=$root/build/native
 
+bash scripts/install-packages.sh gallery
 echo "=== building the native module, ddshost and the samples"
 cmake --preset native >/dev/null
 cmake --build --preset native -j "${QV_DDS_JOBS:-4}" --target QV_DDS ddshost qv_dds_samples

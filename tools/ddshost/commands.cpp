@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -10,10 +11,13 @@
 #include <random>
 #include <set>
 
+#include "tools/ddshost/file_names.h"
 #include "tools/ddshost/gallery_page.h"
 #include "tools/ddshost/host_names.h"
 #include "tools/ddshost/picture_files.h"
 #include "tools/ddshost/pictures.h"
+#include "tools/ddshost/raw_dump.h"
+#include "tools/ddshost/stdio_file.h"
 #include "tools/host/host_jobs.h"
 
 namespace fs = std::filesystem;
@@ -41,6 +45,8 @@ struct LoadedFile {
     // Why it failed, when the status alone does not say; empty otherwise.
     std::string reason() const {
         if (!record.violation.empty()) return "the loader broke the sink contract: " + record.violation;
+        if (record.status == STATUS_UNSUPPORTED && !loader_takes_name(path))
+            return "(the loader opens only names ending in \".dds\")";
         const bool palette = header.layout != nullptr && header.layout->required_flags == DDPF_PALETTEINDEXED8;
         if (header.layout == nullptr) return header.layout_text;
         if (record.status == STATUS_READ_ERROR && has_size())
@@ -106,13 +112,20 @@ private:
     bool shown_;
 };
 
-bool is_float_kind(int32_t kind) { return kind == KIND_MONO_F32 || kind == KIND_RGB_F32 || kind == KIND_RGBA_F32; }
-
-bool has_extension(const std::string& path, const char* extension) {
-    std::string found = fs::path(path).extension().string();
-    std::transform(found.begin(), found.end(), found.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return found == extension;
+// Files of the same name from different folders get -2, -3, ... Names that
+// differ only in letter case are the same name on Windows.
+std::string unique_name(std::set<std::string>& taken, const std::string& stem, const char* extension) {
+    const auto key = [](std::string name) {
+        for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return name;
+    };
+    std::string name = stem + extension;
+    for (int n = 2; taken.count(key(name)); ++n) name = stem + "-" + std::to_string(n) + extension;
+    taken.insert(key(name));
+    return name;
 }
+
+bool is_float_kind(int32_t kind) { return kind == KIND_MONO_F32 || kind == KIND_RGB_F32 || kind == KIND_RGBA_F32; }
 
 // A name that needs no escaping in a file system or a URL.
 std::string plain_name(const std::string& stem) {
@@ -124,8 +137,28 @@ std::string plain_name(const std::string& stem) {
     return name.empty() ? "image" : name;
 }
 
-bool write_picture(const std::string& path, const Picture& picture, std::string& error) {
-    return picture.depth == 32 ? write_pfm(path, picture, error) : write_png(path, picture, error);
+bool write_picture(const std::string& path, const Picture& picture, PngEffort effort, std::string& error) {
+    return picture.depth == 32 ? write_pfm(path, picture, error) : write_png(path, picture, effort, error);
+}
+
+// After the saver failed with nothing written: false, with the system's reason
+// appended to `why`, when the name cannot be created at all.
+bool can_create(const std::string& path, std::string& why) {
+    std::error_code ignored;
+    const bool existed = fs::exists(path, ignored);
+    File probe(std::fopen(path.c_str(), "ab"));
+    if (!probe) {
+        why += " (" + open_failure("create", path) + ")";
+        return false;
+    }
+    probe.reset();
+    if (!existed) fs::remove(path, ignored);
+    return true;
+}
+
+// A note the user should see beside the file's line, on the error stream.
+void note(const std::string& path, const std::string& text) {
+    if (!text.empty()) std::fprintf(stderr, "ddshost: %s: note: %s\n", path.c_str(), text.c_str());
 }
 
 }  // namespace
@@ -139,6 +172,7 @@ int run_info(const ModuleLibrary& module, const CommandOptions& options) {
         progress.clear();
         std::printf("%s\n", describe(file).c_str());
         std::fflush(stdout);
+        note(file.path, palette_note(file.header));
         if (!file.ok()) {
             ++failed;
             progress.error(file.path, file.failure());
@@ -164,6 +198,18 @@ int run_load(const ModuleLibrary& module, const CommandOptions& options) {
     for (size_t i = 0; i < options.files.size(); ++i) {
         progress.step(i, options.files[i]);
         const LoadedFile file = load_file(module, options.files[i]);
+        note(file.path, palette_note(file.header));
+        const std::string stem = plain_name(fs::path(file.path).stem().string());
+        if (options.raw) {
+            // Every file gets its dump, failed ones too: the outcome is part of what is compared.
+            std::string error;
+            const std::string target = (fs::path(options.directory) / unique_name(taken, stem, ".raw")).string();
+            if (!write_raw_dump(target, file.record, error) || !file.ok()) {
+                ++failed;
+                progress.error(file.path, error.empty() ? file.failure() : error);
+            }
+            continue;
+        }
         if (!file.ok()) {
             ++failed;
             progress.error(file.path, file.failure());
@@ -174,12 +220,7 @@ int run_load(const ModuleLibrary& module, const CommandOptions& options) {
         const char* extension = floats ? ".pfm" : ".png";
         std::string target = options.output;
         if (target.empty()) {
-            // Files of the same name from different folders get -2, -3, ...
-            const std::string stem = plain_name(fs::path(file.path).stem().string());
-            std::string name = stem + extension;
-            for (int n = 2; taken.count(name); ++n) name = stem + "-" + std::to_string(n) + extension;
-            taken.insert(name);
-            target = (fs::path(options.directory) / name).string();
+            target = (fs::path(options.directory) / unique_name(taken, stem, extension)).string();
         } else if (!has_extension(target, extension)) {
             ++failed;
             progress.error(file.path, "gives " + kind_name(file.record.kind) + ", written as " +
@@ -189,7 +230,7 @@ int run_load(const ModuleLibrary& module, const CommandOptions& options) {
         std::string error;
         if (file.width() == 0 || file.height() == 0) error = "the image is empty; nothing to write";
         else if (file.record.pixels.empty()) error = "the image is too large to keep";
-        else write_picture(target, picture_from_load(file.record, floats), error);
+        else write_picture(target, picture_from_load(file.record, floats), options.png, error);
         if (!error.empty()) {
             ++failed;
             progress.error(file.path, error);
@@ -214,7 +255,11 @@ int run_save(const ModuleLibrary& module, const CommandOptions& options) {
         return 1;
     }
     const HostImage image = host_image_from_picture(picture, options.kind);
-    if (!image.note.empty()) std::fprintf(stderr, "ddshost: %s: %s\n", source.c_str(), image.note.c_str());
+    for (const std::string& lost : image.notes) note(source, lost);
+    // The saver writes any name; the loader opens only ".dds" ones.
+    if (!loader_takes_name(options.output))
+        std::fprintf(stderr, "ddshost: %s: warning: the name does not end in \".dds\": the loader will not open it\n",
+                     options.output.c_str());
 
     std::vector<int32_t> order(image.height);
     std::iota(order.begin(), order.end(), 0);
@@ -240,11 +285,13 @@ int run_save(const ModuleLibrary& module, const CommandOptions& options) {
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 
     const HeaderInfo written = read_header_info(options.output);
-    std::printf("%s\t%s\t%ux%u\t%s\t%s\t%.2f ms\n", options.output.c_str(), written.layout_text.c_str(), image.width,
+    std::printf("%s\t%s\t%ux%u\t%s\t%s\t%.2f ms\n", options.output.c_str(), written.complete ? written.layout_text.c_str() : "-", image.width,
                 image.height, kind_name(options.kind).c_str(), status_name(record.status).c_str(), milliseconds);
     if (record.status == STATUS_OK) return 0;
     std::string why = status_name(record.status);
-    if (refused_row >= 0) why += " (the saver refused row " + std::to_string(refused_row) + ")";
+    if (!written.complete && !can_create(options.output, why)) {
+        // The file was never made: the system's reason says why.
+    } else if (refused_row >= 0) why += " (the saver refused row " + std::to_string(refused_row) + ")";
     else if (finish_status != STATUS_OK) why += " (finish gave " + status_name(finish_status) + ")";
     std::fprintf(stderr, "ddshost: %s: %s\n", options.output.c_str(), why.c_str());
     return 1;
@@ -282,7 +329,7 @@ int run_gallery(const ModuleLibrary& module, const CommandOptions& options) {
             const std::string name =
                 "images/" + std::string(number) + plain_name(fs::path(file.path).stem().string()) + ".png";
             std::string error;
-            if (write_png((dir / name).string(), picture_from_load(file.record, false), error)) {
+            if (write_png((dir / name).string(), picture_from_load(file.record, false), options.png, error)) {
                 tile.image = name;
                 tile.width = file.width();
                 tile.height = file.height();

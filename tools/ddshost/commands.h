@@ -6,16 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "tools/ddshost/picture_files.h"
 #include "tools/host/module_library.h"
 
 struct CommandOptions {
     std::vector<std::string> files;
-    std::string output;      // -o
-    std::string directory;   // -d
+    std::string output;        // -o
+    std::string directory;     // -d
     bool keep_floats = false;  // --float
-    int32_t kind = -1;       // --kind
+    bool raw = false;          // --raw
+    PngEffort png = PngEffort::fast;  // --png fast|small
+    int32_t kind = -1;         // --kind
     std::string order = "in";  // --order in|reverse|shuffle
-    uint32_t seed = 1;       // --seed, for --order shuffle
+    uint32_t seed = 1;         // --seed, for --order shuffle
     std::string module_path;
 };
 

@@ -3,9 +3,10 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <filesystem>
 
 #include "plugin/module_descriptor.h"
+#include "tools/ddshost/stdio_file.h"
 
 namespace {
 
@@ -26,6 +27,16 @@ std::string fourcc_text(uint32_t code) {
         text += c;
     }
     return "\"" + text + "\"";
+}
+
+// Appended piece by piece: GCC 12 warns falsely about "(" + text + ")".
+std::string in_brackets(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out.push_back('(');
+    out.append(text);
+    out.push_back(')');
+    return out;
 }
 
 }  // namespace
@@ -54,17 +65,29 @@ std::optional<int32_t> parse_kind(std::string_view text) {
 
 HeaderInfo read_header_info(const std::string& path) {
     HeaderInfo info;
-    std::ifstream file(path, std::ios::binary);
+    std::error_code fs_error;
+    if (std::filesystem::is_directory(path, fs_error)) {
+        info.layout_text = "(a folder, not a file)";
+        return info;
+    }
+    File file(std::fopen(path.c_str(), "rb"));
     if (!file) {
-        info.layout_text = "(cannot open)";
+        info.layout_text = in_brackets(open_failure("open", path));
         return info;
     }
     unsigned char bytes[DDS_HEADER_SIZE];
-    file.read(reinterpret_cast<char*>(bytes), sizeof bytes);
-    if (file.gcount() != sizeof bytes) {
-        info.layout_text = "(header shorter than 128 bytes)";
+    const size_t got = std::fread(bytes, 1, sizeof bytes, file.get());
+    if (got != sizeof bytes) {
+        if (std::ferror(file.get())) {
+            info.layout_text = in_brackets(std::string("cannot read: ") + std::strerror(errno));
+        } else {
+            char text[64];
+            std::snprintf(text, sizeof text, "(%zu bytes: shorter than the 128-byte header)", got);
+            info.layout_text = text;
+        }
         return info;
     }
+    info.file_size = std::filesystem::file_size(path, fs_error);
     std::memcpy(&info.header, bytes, sizeof bytes);
     if (info.header.magic != DDS_MAGIC) {
         info.layout_text = "(not a DDS file)";
@@ -82,4 +105,14 @@ HeaderInfo read_header_info(const std::string& path) {
                            " " + hex(pf.dwGBitMask) + " " + hex(pf.dwBBitMask) + " " + hex(pf.dwABitMask) + ")";
     }
     return info;
+}
+
+std::string palette_note(const HeaderInfo& info) {
+    if (info.layout == nullptr || info.layout->required_flags != DDPF_PALETTEINDEXED8) return "";
+    const uint32_t length = info.header.dwPitchOrLinearSize;
+    const uint64_t pixels = uint64_t(info.header.dwWidth) * info.header.dwHeight * info.layout->file_bytes;
+    if (length == DDS_PALETTE_SIZE || info.file_size < DDS_HEADER_SIZE + DDS_PALETTE_SIZE + pixels) return "";
+    return "the palette length, taken from dwPitchOrLinearSize, is " + std::to_string(length) +
+           " bytes, not 1024, though the file has room for a full palette: its writer may have stored a pitch "
+           "or a data size there, which makes the image look wrong or fail";
 }

@@ -20,6 +20,11 @@ struct HeaderInfo {
     DdsHeader header{};
     const PixelLayoutInfo* layout = nullptr;
     std::string layout_text;  // the layout's name, or why there is none
+    uint64_t file_size = 0;   // known once the header was read
 };
 
 HeaderInfo read_header_info(const std::string& path);
+
+// For palette files whose palette length is not the 1024 bytes of a full
+// palette although the file is large enough for one; empty otherwise.
+std::string palette_note(const HeaderInfo& info);

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <map>
 
+#include "tools/ddshost/host_names.h"
+
 namespace {
 
 float load_float(const uint8_t* p) {
@@ -50,6 +52,43 @@ std::array<double, 4> rgba_at(const Picture& picture, size_t pixel) {
 
 bool is_grey(const Picture& picture) { return picture.palette.empty() && picture.channels <= 2; }
 
+bool kind_has_alpha(int32_t kind) { return kind == KIND_RGBA8 || kind == KIND_RGBA_F32; }
+bool is_float_kind(int32_t kind) { return kind == KIND_MONO_F32 || kind == KIND_RGB_F32 || kind == KIND_RGBA_F32; }
+
+// Whether any pixel is less than opaque: a palette entry, an alpha sample.
+bool palette_has_alpha(const Picture& picture) {
+    return std::any_of(picture.palette.begin(), picture.palette.end(), [](const auto& e) { return e[3] != 255; });
+}
+bool samples_have_alpha(const Picture& picture) {
+    if (picture.channels != 2 && picture.channels != 4) return false;
+    const size_t count = size_t(picture.width) * picture.height;
+    const uint32_t alpha = picture.channels - 1;
+    const uint16_t opaque = picture.depth == 16 ? 65535 : 255;
+    for (size_t i = 0; i < count; ++i) {
+        const size_t at = i * picture.channels + alpha;
+        if (picture.depth == 32 ? picture.floats[at] != 1.0f : picture.samples[at] != opaque) return true;
+    }
+    return false;
+}
+
+// What saving `picture` as `kind` loses, one line each.
+std::vector<std::string> losses(const Picture& picture, int32_t kind) {
+    std::vector<std::string> lost;
+    if (!kind_has_alpha(kind)) {
+        if (kind == KIND_INDEXED8 && palette_has_alpha(picture))
+            lost.push_back("the palette's alpha (tRNS) is dropped: indexed8 files carry opaque palettes");
+        else if (palette_has_alpha(picture) || samples_have_alpha(picture))
+            lost.push_back("alpha is dropped: " + kind_name(kind) + " has none, and the picture has transparent pixels");
+    }
+    if ((kind == KIND_MONO8 || kind == KIND_MONO_F32) && !is_grey(picture))
+        lost.push_back("colours become grey (luminance 0.299 R + 0.587 G + 0.114 B)");
+    if (!is_float_kind(kind) && picture.depth == 16)
+        lost.push_back("16-bit samples are rounded to 8 bits");
+    if (!is_float_kind(kind) && picture.depth == 32)
+        lost.push_back("floats are clamped to 0..1 and rounded to 8 bits");
+    return lost;
+}
+
 double luminance(const std::array<double, 4>& c) { return 0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2]; }
 
 // Indices and palette: the picture's own palette, else its colours when there
@@ -77,7 +116,7 @@ void make_indexed(const Picture& picture, HostImage& image) {
         for (size_t i = 0; i < count; ++i) image.pixels[i] = colours[pixel_colours[i]];
         return;
     }
-    image.note = "more than 256 colours: quantised to a 3-3-2 colour cube";
+    image.notes.push_back("more than 256 colours: quantised to a 3-3-2 colour cube");
     for (uint32_t i = 0; i < 256; ++i)
         image.palette.push_back({uint8_t((i >> 5) * 255 / 7), uint8_t(((i >> 2) & 7) * 255 / 7),
                                  uint8_t((i & 3) * 255 / 3), 255});
@@ -122,6 +161,7 @@ HostImage host_image_from_picture(const Picture& picture, int32_t kind) {
     image.kind = kind;
     image.width = picture.width;
     image.height = picture.height;
+    image.notes = losses(picture, kind);
     const size_t count = size_t(picture.width) * picture.height;
     if (kind == KIND_INDEXED8) {
         make_indexed(picture, image);

@@ -31,7 +31,7 @@ struct HostImage {
     uint32_t width = 0, height = 0;
     std::vector<uint8_t> pixels;  // rows of width * kind_bytes_per_pixel[kind]
     std::vector<std::array<uint8_t, 4>> palette;  // KIND_INDEXED8
-    std::string note;  // what was approximated, if anything
+    std::vector<std::string> notes;  // what the kind cannot carry and was dropped or approximated
 
     size_t row_bytes() const { return size_t(width) * kind_bytes_per_pixel[kind]; }
 };
