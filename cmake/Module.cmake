@@ -77,7 +77,10 @@ function(qv_dds_add_module target)
         # even libgcc (whose helpers may bring constructors). Loading it runs
         # nothing.
         target_link_options(${target} PRIVATE -nostdlib -nostartfiles -Wl,--entry=DllMain
-                            -Wl,--no-undefined -Wl,--disable-runtime-pseudo-reloc)
+                            -Wl,--no-undefined -Wl,--disable-runtime-pseudo-reloc
+                            # The release DLL ships stripped; its link map keeps the
+                            # addresses the image check looks up.
+                            "-Wl,-Map=${CMAKE_BINARY_DIR}/${target}.map")
         target_link_libraries(${target} PRIVATE msvcrt kernel32)
     else()
         target_link_options(${target} PRIVATE "-Wl,--version-script=${ARG_EXPORTS_MAP}")

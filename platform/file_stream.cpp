@@ -8,6 +8,7 @@
 #if defined(_WIN32)
 #include <io.h>
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -54,6 +55,13 @@ bool FileStream::open(const char* name, Mode mode) {
         descriptor_ = _fileno(file_);
 #else
         descriptor_ = fileno(file_);
+        // Linux opens a folder for reading where Windows refuses it; refuse
+        // it here too, so both modules answer a folder alike.
+        struct stat about {};
+        if (fstat(descriptor_, &about) != 0 || S_ISDIR(about.st_mode)) {
+            close();
+            return false;
+        }
 #endif
         buffer_ = AlignedBuffer(READ_AHEAD_BYTES);
     } else {

@@ -7,9 +7,10 @@
 #            level asInvoker; and loading it runs nothing: its entry point
 #            returns TRUE without calling anything, it has no TLS directory,
 #            no constructor or destructor lists and no pseudo-relocations, and
-#            it imports exactly the C runtime functions listed below.
+#            it imports exactly the C runtime functions listed below. The
+#            DLL is stripped, so symbol addresses come from its link map.
 set -uo pipefail
-module=$1 target=$2
+module=$1 target=$2 link_map=${3:-}
 fail() { echo "FAIL: $*"; exit 1; }
 
 if [[ $target == native ]]; then
@@ -57,9 +58,16 @@ code=$("$objdump" -d --no-show-raw-insn --start-address="$start" --stop-address=
 # No TLS directory (data directory 9), so no callbacks on the host's threads.
 grep -qE '^Entry 9 0+ 0+ ' <<<"$dump" || fail "TLS directory present"
 
+# The shipped DLL is stripped; the link map written beside it at the same
+# link names the addresses of its symbols.
+[[ -f $link_map ]] || fail "no link map beside the DLL: '$link_map'"
+address_of() {  # symbol -> absolute address
+    awk -v s="$1" '($2==s && NF==2) || ($2==s && $3=="=") {print $1; exit}' "$link_map" |
+    while read -r at; do printf '0x%x\n' $((at)); done
+}
+
 # No code of the runtime's start-up, no TLS, .CRT or initialiser sections.
-symbols=$("$objdump" -t "$module")
-grep -qE 'DllMainCRTStartup|__dyn_tls_init|_pei386_runtime_relocator|_initterm|atexit' <<<"$symbols" &&
+grep -qE 'DllMainCRTStartup|__dyn_tls_init|_pei386_runtime_relocator|_initterm|atexit|dllcrt2\.o|crtbegin\.o' "$link_map" &&
     fail "runtime start-up code linked in"
 sections=$("$objdump" -h "$module" | awk '$1 ~ /^[0-9]+$/ {print $2}')
 bad=$(grep -E '^\.(tls|CRT|ctors|dtors|init_array|fini_array)' <<<"$sections")
@@ -67,13 +75,6 @@ bad=$(grep -E '^\.(tls|CRT|ctors|dtors|init_array|fini_array)' <<<"$sections")
 
 # The constructor and destructor lists the linker always lays out hold only
 # their -1 head and 0 tail; the pseudo-relocation list is empty.
-address_of() {  # symbol -> absolute address (section start + value)
-    awk -v s="$1" '$NF==s {match($0, /\(sec +[0-9]+\)/); sec=substr($0, RSTART+5, RLENGTH-6)+0; print sec, $(NF-1); exit}' <<<"$symbols" |
-    while read -r sec value; do
-        vma=$("$objdump" -h "$module" | awk -v n=$((sec - 1)) '$1==n {print $4}')
-        printf '0x%x\n' $((0x$vma + value))
-    done
-}
 for list in __CTOR_LIST__ __DTOR_LIST__; do
     at=$(address_of $list)
     [[ -n $at ]] || fail "no $list"

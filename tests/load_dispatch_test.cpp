@@ -38,6 +38,13 @@ TEST(LoadDispatch, ShortNamesAndMissingFiles) {
     const LoadRecord missing = load_with(test_module(), scratch_path("no such file.dds"));
     EXPECT_EQ(missing.status, STATUS_READ_ERROR);
     EXPECT_TRUE(missing.events.empty());
+    // A folder cannot be opened as a file on either platform, though a Linux
+    // fopen would hand one out.
+    const std::string folder = scratch_path("folder.dds");
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    const LoadRecord from_folder = load_with(test_module(), folder);
+    EXPECT_EQ(from_folder.status, STATUS_READ_ERROR);
+    EXPECT_TRUE(from_folder.events.empty());
 }
 
 TEST(LoadDispatch, ShortHeaderOrWrongMagicIsUnsupported) {
