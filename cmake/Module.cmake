@@ -9,7 +9,7 @@ set(QV_DDS_SOURCES
     loader/format_dispatch.cpp
     loader/sink_session.cpp
     loader/row_reader.cpp
-    loader/row_conversions.cpp
+    loader/layout_table.cpp
     loader/dxt_reader.cpp
     loader/dxt_blocks.cpp
     loader/palette_reader.cpp
