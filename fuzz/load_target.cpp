@@ -186,7 +186,7 @@ struct Expectation {
     uint64_t data_start = 128;
     uint64_t rows_in_file = 0;   // complete rows the file holds, at most the height
     bool complete = false;       // every row (or block row) is there
-    uint64_t buffer_estimate = 0;
+    uint64_t buffer_estimate = 0;  // file row and host row (four for a block row)
     std::vector<uint8_t> palette;  // P8: the 256 entries as filled from the file
 };
 
@@ -236,6 +236,17 @@ Expectation expect(const uint8_t* data, size_t size) {
     return e;
 }
 
+// Whether the loader may refuse a readable header with STATUS_FAILED before
+// asking for a sink: beyond its limits (a side over 2^31 - 1, or file and host
+// row together over 2^32 - 1 bytes), or when the rows do not fit under the
+// allocation limit here. The loader may align and space its rows within its
+// buffer, which for rows that large is well under a thousandth of them.
+bool may_be_refused(uint64_t width, uint64_t height, uint64_t row_bytes) {
+    constexpr uint64_t MAX_SIDE = 0x7fffffff, MAX_ROWS = 0xffffffff;
+    if (width > MAX_SIDE || height > MAX_SIDE || row_bytes > MAX_ROWS) return true;
+    return row_bytes + row_bytes / 1000 > FUZZ_ALLOCATION_LIMIT;
+}
+
 bool passes_rows_through(const Expectation& e) {
     switch (e.layout->layout) {
     case PixelLayout::A8B8G8R8:
@@ -261,10 +272,7 @@ void check_outcome(const uint8_t* data, size_t size, const CheckingHost& h, int3
         } else if (e.palette_too_long || e.palette_short) {
             if (status != STATUS_FAILED) fuzz_violation("bad palette, status " + std::to_string(status));
         } else {
-            // A reader may round a region up and leave a gap of a few KiB between two.
-            const bool may_refuse = e.buffer_estimate + 8192 > FUZZ_ALLOCATION_LIMIT ||
-                                    u32_at(data, 12) > 0x7fffffffu || u32_at(data, 16) > 0x7fffffffu;
-            if (!may_refuse || status != STATUS_FAILED)
+            if (!may_be_refused(u32_at(data, 16), u32_at(data, 12), e.buffer_estimate) || status != STATUS_FAILED)
                 fuzz_violation("a readable layout asked for no sink, status " + std::to_string(status));
         }
         return;

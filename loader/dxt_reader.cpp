@@ -28,20 +28,21 @@ bool read_dxt_image(LoadContext& load, const LayoutReader& layout) {
     const uint64_t blocks_across = blocks_covering(width);
     const uint64_t block_rows = blocks_covering(height);
 
+    const uint64_t block_row_bytes = blocks_across * variant.block_bytes;
+    const uint64_t output_bytes = blocks_across * BLOCK_SIDE * BLOCK_ROW_BYTES;  // four pixel rows of whole blocks
     size_t output_offset = 0;
-    AlignedBuffer buffer = allocate_load_buffer(load.job, width, height, blocks_across, variant.block_bytes,
-                                                BLOCK_SIDE * BLOCK_ROW_BYTES, output_offset);
+    AlignedBuffer buffer =
+        allocate_load_buffer(load.job, width, height, block_row_bytes, output_bytes, 0, output_offset);
     if (!buffer) return false;
     SinkSession session(load.job);
     if (!session.begin(KIND_RGBA8, width, height)) return false;
 
-    const size_t block_row_bytes = size_t(blocks_across) * variant.block_bytes;
     const size_t stride = size_t(blocks_across) * BLOCK_ROW_BYTES;
     uint8_t* const blocks = buffer.data();
     uint8_t* const output = buffer.data() + output_offset;
     bool delivering = true;
     for (uint64_t block_row = 0; delivering && block_row < block_rows; ++block_row) {
-        if (load.file.read(blocks, block_row_bytes) != block_row_bytes) {
+        if (load.file.read(blocks, size_t(block_row_bytes)) != block_row_bytes) {
             session.read_failed();
             break;
         }

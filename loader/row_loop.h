@@ -26,21 +26,21 @@ bool read_row_by_row(LoadContext& load, PixelLayout layout, RowOutput output, Co
     const uint32_t width = load.header.dwWidth;
     const uint32_t height = load.header.dwHeight;
     const uint32_t file_bytes = pixel_layout_info(layout).file_bytes;
-    const uint32_t host_bytes = output.separate_host_row ? kind_bytes_per_pixel[output.kind] : 0;
+    const uint64_t file_row_bytes = uint64_t(width) * file_bytes;
+    const uint64_t host_row_bytes = output.separate_host_row ? uint64_t(width) * kind_bytes_per_pixel[output.kind] : 0;
 
     size_t host_offset = 0;
-    AlignedBuffer buffer = allocate_load_buffer(load.job, width, height, width, file_bytes, host_bytes, host_offset,
-                                                output.host_row_gap);
+    AlignedBuffer buffer =
+        allocate_load_buffer(load.job, width, height, file_row_bytes, host_row_bytes, output.host_row_gap, host_offset);
     if (!buffer) return false;
     SinkSession session(load.job);
     if (!session.begin(output.kind, width, height)) return false;
     before_rows(session.sink());
 
-    const size_t file_row_bytes = size_t(width) * file_bytes;
     uint8_t* const file_row = buffer.data();
     uint8_t* const host_row = output.separate_host_row ? buffer.data() + host_offset : file_row;
     for (uint32_t row = 0; row < height; ++row) {
-        if (load.file.read(file_row, file_row_bytes) != file_row_bytes) {
+        if (load.file.read(file_row, size_t(file_row_bytes)) != file_row_bytes) {
             session.read_failed();
             break;
         }
