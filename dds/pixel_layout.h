@@ -1,6 +1,6 @@
-// The 35 pixel layouts the loader reads, named after their Direct3D 9 formats,
+// The pixel layouts the loader reads, named after their Direct3D 9 formats,
 // and how a header's pixel-format block names one. One row per layout, in the
-// order the tests are made: the first row that matches wins.
+// order they are tried: the first row that matches wins.
 #pragma once
 
 #include <cstdint>
@@ -13,9 +13,10 @@ enum class PixelLayout : uint8_t {
     A8R3G3B2, A8P8, A8, P8, L8, R3G3B2, A4L4,
     A16B16G16R16, R16F, G16R16F, A16B16G16R16F, R32F, G32R32F, A32B32G32R32F,
     DXT1, DXT2, DXT3, DXT4, DXT5,
+    count  // not a layout: the number of them
 };
 
-inline constexpr int PIXEL_LAYOUT_COUNT = 35;
+inline constexpr int PIXEL_LAYOUT_COUNT = static_cast<int>(PixelLayout::count);
 
 // Which of the four masks a mask row compares (whole 32-bit equality).
 enum MaskTest : uint8_t { TEST_R = 1, TEST_G = 2, TEST_B = 4, TEST_A = 8, TEST_RGB = 7, TEST_RGBA = 15 };
@@ -31,8 +32,9 @@ struct PixelLayoutInfo {
     uint32_t file_bytes;      // bytes per pixel; bytes per 4x4 block for DXT
 };
 
-// A mask row that compares none of the masks named "any other value" can follow
-// its opaque twin: since the twin is tested first, it only sees the rest.
+// An X layout (X8R8G8B8, X1R5G5B5, ...) leaves its alpha mask untested, so any
+// value there matches it; it follows its A twin, which is tested first, and so
+// sees only the alpha masks the twin did not take.
 inline constexpr PixelLayoutInfo PIXEL_LAYOUTS[PIXEL_LAYOUT_COUNT] = {
     {PixelLayout::A8R8G8B8, "D3DFMT_A8R8G8B8", 0, 32, {0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000}, TEST_RGBA, 0, 4},
     {PixelLayout::X8R8G8B8, "D3DFMT_X8R8G8B8", 0, 32, {0x00ff0000, 0x0000ff00, 0x000000ff, 0}, TEST_RGB, 0, 4},
@@ -71,14 +73,6 @@ inline constexpr PixelLayoutInfo PIXEL_LAYOUTS[PIXEL_LAYOUT_COUNT] = {
     {PixelLayout::DXT5, "D3DFMT_DXT5", FOURCC_DXT5, 0, {}, 0, 0, 16},
 };
 
-// A D3DFMT_A8R8G8B8 pixel is the bytes B, G, R, A, a host pixel R, G, B, A:
-// exchanging the first and third byte of the little-endian word turns either
-// into the other.
-constexpr uint32_t swap_red_blue(uint32_t pixel) {
-    return (pixel & 0xff00ff00u) | (pixel >> 16 & 0xffu) | (pixel & 0xffu) << 16;
-}
-static_assert(swap_red_blue(0x40302010u) == 0x40102030u);
-
 constexpr const PixelLayoutInfo& pixel_layout_info(PixelLayout layout) {
     return PIXEL_LAYOUTS[static_cast<int>(layout)];
 }
@@ -106,8 +100,10 @@ constexpr const PixelLayoutInfo* find_pixel_layout(const DdsPixelFormat& pf) {
     return nullptr;
 }
 
+// One row per layout, in PixelLayout order: a row left out shifts or
+// zero-fills the ones behind it, and either fails here.
 static_assert([] {
     for (int i = 0; i < PIXEL_LAYOUT_COUNT; ++i)
-        if (static_cast<int>(PIXEL_LAYOUTS[i].layout) != i) return false;
+        if (static_cast<int>(PIXEL_LAYOUTS[i].layout) != i || PIXEL_LAYOUTS[i].name == nullptr) return false;
     return true;
 }(), "PIXEL_LAYOUTS rows follow the PixelLayout order");

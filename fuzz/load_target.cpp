@@ -63,15 +63,18 @@ Expectation expect(const uint8_t* data, size_t size) {
     return e;
 }
 
-// Whether the module may refuse a readable file before asking for a sink: its
-// row buffers would pass the fuzzer's allocation limit, or a side is beyond
-// what a host row index can hold. A reader may round a region up and leave a
-// gap of a few KiB between two.
+// Whether the module may refuse a readable file before asking for a sink:
+// beyond its limits (a side over 2^31 - 1, or the rows a load holds, file row
+// and host row together, over 2^32 - 1 bytes), or when those rows do not fit
+// under the fuzzer's allocation limit. The loader may align and space its rows
+// within its buffer, which for rows that large is well under a thousandth of them.
 bool limits_may_refuse(const Expectation& e) {
-    const uint64_t buffer_estimate = e.layout->shape == LayoutShape::blocks
-                                         ? blocks_across(e.width) * (e.layout->file_bytes + 64)
-                                         : e.width * (e.layout->file_bytes + kind_bytes_per_pixel[e.kind]);
-    return buffer_estimate + 8192 > FUZZ_ALLOCATION_LIMIT || e.height > 0x7fffffffu || e.width > 0x7fffffffu;
+    constexpr uint64_t MAX_SIDE = 0x7fffffff, MAX_ROWS = 0xffffffff;
+    const uint64_t row_bytes = e.layout->shape == LayoutShape::blocks
+                                   ? blocks_across(e.width) * (e.layout->file_bytes + 64)
+                                   : e.width * (e.layout->file_bytes + kind_bytes_per_pixel[e.kind]);
+    if (e.width > MAX_SIDE || e.height > MAX_SIDE || row_bytes > MAX_ROWS) return true;
+    return row_bytes + row_bytes / 1000 > FUZZ_ALLOCATION_LIMIT;
 }
 
 void check_outcome(const Expectation& e, const LoadOptions& host, const LoadRecord& r) {

@@ -8,13 +8,6 @@
 #include <bit>
 #include <cstdint>
 
-constexpr uint8_t expand1(uint32_t x) { return uint8_t(x * 255); }
-constexpr uint8_t expand2(uint32_t x) { return uint8_t(x * 85); }
-constexpr uint8_t expand3(uint32_t x) { return uint8_t(x * 255 / 7); }
-constexpr uint8_t expand4(uint32_t x) { return uint8_t(x * 17); }
-constexpr uint8_t expand5(uint32_t x) { return uint8_t(x * 255 / 31); }
-constexpr uint8_t expand6(uint32_t x) { return uint8_t(x * 255 / 63); }
-
 // An n-bit field (already shifted down and masked) as a byte, by the same
 // rule: an exact multiple where 2^n - 1 divides 255, else a small table
 // (measured faster in row loops than the division or a multiply-shift).
@@ -64,5 +57,6 @@ constexpr float half_to_float(uint16_t h) {
     return std::bit_cast<float>((is_small & small) | (is_top & top) | (~(is_small | is_top) & normal));
 }
 
-static_assert(expand5(3) == 24 && expand6(21) == 85 && expand3(2) == 72);
+static_assert(expand_to_byte<5>(3) == 24 && expand_to_byte<6>(21) == 85 && expand_to_byte<3>(2) == 72);
+static_assert(expand_to_byte<4>(1) == 17 && expand_to_byte<1>(1) == 255);
 static_assert(half_to_float(0x3c00) == 1.0f && half_to_float(0xfe00) == -131008.0f);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "loader/channel_conversions.h"
+#include "loader/dxt_kernels.h"
 
 namespace {
 
@@ -12,15 +13,8 @@ static_assert(std::endian::native == std::endian::little, "block fields are load
 
 // Endpoints widen by truncation, not by bit replication: 5-bit 30 becomes
 // 246, not 247. A table look-up per channel is cheaper than the arithmetic.
-template <size_t N>
-constexpr std::array<uint8_t, N> expansion_table(uint8_t (*expand)(uint32_t)) {
-    std::array<uint8_t, N> table{};
-    for (uint32_t v = 0; v < N; ++v) table[v] = expand(v);
-    return table;
-}
-
-constexpr std::array<uint8_t, 32> EXPAND5 = expansion_table<32>(expand5);
-constexpr std::array<uint8_t, 64> EXPAND6 = expansion_table<64>(expand6);
+constexpr const auto& EXPAND5 = EXPANSION_TABLE<5>;
+constexpr const auto& EXPAND6 = EXPANSION_TABLE<6>;
 
 // Truncating division of alpha sums (up to 7 * 255) as a multiply and a shift,
 // so that the block's mode picks a multiplier instead of taking a branch that
@@ -121,7 +115,7 @@ inline void decode_dxt3_block(const uint8_t* block, uint8_t* destination, size_t
     colour_palette(load_u16(block + 8), load_u16(block + 10), true, 0, colour);
     uint64_t alpha = load_u64(block);
     uint32_t indices = load_u32(block + 12);
-    constexpr uint32_t ALPHA_BYTE = uint32_t(expand4(1)) << 24;
+    constexpr uint32_t ALPHA_BYTE = uint32_t(expand_to_byte<4>(1)) << 24;
     for (int y = 0; y < 4; ++y, indices >>= 8, alpha >>= 16, destination += stride) {
         const auto a = [alpha](int x) { return uint32_t((alpha >> (4 * x)) & 15) * ALPHA_BYTE; };
         store_pixel_row(destination, colour[indices & 3] | a(0), colour[(indices >> 2) & 3] | a(1),
@@ -151,28 +145,42 @@ void decode_block_row(const uint8_t* blocks, size_t count, uint8_t* destination,
     for (size_t j = 0; j < count; ++j) decode(blocks + j * BLOCK_BYTES, destination + j * 16, stride);
 }
 
-// In PixelLayout order from DXT1. DXT2 and DXT4 differ from DXT3 and DXT5 only in
-// declaring premultiplied colour; it is delivered as stored.
-constexpr DxtVariant VARIANTS[] = {
-    {8, decode_block_row<decode_dxt1_block, 8>},
-    {16, decode_block_row<decode_dxt3_block, 16>},
-    {16, decode_block_row<decode_dxt3_block, 16>},
-    {16, decode_block_row<decode_dxt5_block, 16>},
-    {16, decode_block_row<decode_dxt5_block, 16>},
-};
+}  // namespace
 
-constexpr int FIRST_VARIANT = static_cast<int>(PixelLayout::DXT1);
-static_assert(std::size(VARIANTS) == static_cast<size_t>(PixelLayout::DXT5) - FIRST_VARIANT + 1);
-static_assert([] {
-    for (size_t i = 0; i < std::size(VARIANTS); ++i)
-        if (VARIANTS[i].block_bytes != PIXEL_LAYOUTS[FIRST_VARIANT + i].file_bytes) return false;
-    return true;
-}(), "block sizes agree with the layout table");
+// The scalar decoders: the reference for the others.
+void decode_dxt1_row_scalar(const uint8_t* blocks, size_t count, uint8_t* destination, size_t stride) {
+    decode_block_row<decode_dxt1_block, DXT1_BLOCKS.block_bytes>(blocks, count, destination, stride);
+}
+void decode_dxt3_row_scalar(const uint8_t* blocks, size_t count, uint8_t* destination, size_t stride) {
+    decode_block_row<decode_dxt3_block, DXT3_BLOCKS.block_bytes>(blocks, count, destination, stride);
+}
+void decode_dxt5_row_scalar(const uint8_t* blocks, size_t count, uint8_t* destination, size_t stride) {
+    decode_block_row<decode_dxt5_block, DXT5_BLOCKS.block_bytes>(blocks, count, destination, stride);
+}
+
+namespace {
+
+constexpr DxtKernels KERNELS[SIMD_LEVEL_COUNT] = {
+    {decode_dxt1_row_scalar, decode_dxt3_row_scalar, decode_dxt5_row_scalar},
+    {decode_dxt1_row_sse2, decode_dxt3_row_sse2, decode_dxt5_row_sse2},
+    {decode_dxt1_row_sse2, decode_dxt3_row_sse2, decode_dxt5_row_sse2},  // SSSE3 adds nothing here
+    {decode_dxt1_row_avx2, decode_dxt3_row_avx2, decode_dxt5_row_avx2},
+};
 
 }  // namespace
 
-const DxtVariant* dxt_variant(PixelLayout layout) {
-    const int index = static_cast<int>(layout) - FIRST_VARIANT;
-    if (index < 0 || index >= static_cast<int>(std::size(VARIANTS))) return nullptr;
-    return &VARIANTS[index];
+const DxtKernels& dxt_kernels(SimdLevel level) { return KERNELS[static_cast<int>(level)]; }
+
+// The loader's decoders: the processor's best, chosen per block row (one
+// relaxed load once the level is known). DXT2 and DXT4 differ from DXT3 and
+// DXT5 only in declaring premultiplied colour, which is delivered as stored;
+// they share these decoders.
+void decode_dxt1_block_row(const uint8_t* blocks, size_t count, uint8_t* destination, size_t stride) {
+    dxt_kernels(simd_level()).dxt1(blocks, count, destination, stride);
+}
+void decode_dxt3_block_row(const uint8_t* blocks, size_t count, uint8_t* destination, size_t stride) {
+    dxt_kernels(simd_level()).dxt3(blocks, count, destination, stride);
+}
+void decode_dxt5_block_row(const uint8_t* blocks, size_t count, uint8_t* destination, size_t stride) {
+    dxt_kernels(simd_level()).dxt5(blocks, count, destination, stride);
 }

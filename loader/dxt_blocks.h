@@ -12,10 +12,18 @@
 // decodes; nothing outside those 4 x 4 * count pixels is written.
 using BlockRowDecoder = void (*)(const uint8_t* blocks, size_t count, uint8_t* destination, size_t stride);
 
+// One way of decoding blocks, with the block size it steps by.
 struct DxtVariant {
     uint32_t block_bytes;
     BlockRowDecoder decode_row;
 };
 
-// Null for the layouts that are not block-compressed.
-const DxtVariant* dxt_variant(PixelLayout layout);
+void decode_dxt1_block_row(const uint8_t* blocks, size_t count, uint8_t* destination, size_t stride);
+void decode_dxt3_block_row(const uint8_t* blocks, size_t count, uint8_t* destination, size_t stride);
+void decode_dxt5_block_row(const uint8_t* blocks, size_t count, uint8_t* destination, size_t stride);
+
+// One colour part (DXT1); explicit 4-bit alpha and a colour part (DXT2, DXT3);
+// interpolated alpha and a colour part (DXT4, DXT5).
+inline constexpr DxtVariant DXT1_BLOCKS{pixel_layout_info(PixelLayout::DXT1).file_bytes, decode_dxt1_block_row};
+inline constexpr DxtVariant DXT3_BLOCKS{pixel_layout_info(PixelLayout::DXT3).file_bytes, decode_dxt3_block_row};
+inline constexpr DxtVariant DXT5_BLOCKS{pixel_layout_info(PixelLayout::DXT5).file_bytes, decode_dxt5_block_row};

@@ -1,49 +1,48 @@
-// Limits on what a header may ask of the loader. Sizes are computed in 64 bits
-// from 32-bit fields, so the arithmetic itself cannot overflow; these bounds
-// keep every buffer representable on both targets and every row index within
-// the host's signed 32-bit row argument.
+// Limits on what a header may ask of the loader, stated on the rows a load
+// holds: the file row (a block row for the block layouts) and the host row
+// converted from it (the four pixel rows a block row decodes into; none when
+// the host gets the file row itself). How the buffer aligns and spaces them
+// is not part of the limits. Sizes are computed in 64 bits from 32-bit
+// fields, so the arithmetic itself cannot overflow; the bounds keep every
+// row index within the host's signed 32-bit row argument and every row read
+// within a 32-bit byte count.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/memory.h"
 #include "plugin/module_descriptor.h"
 
 inline constexpr uint32_t MAX_IMAGE_SIDE = 0x7fffffff;
-inline constexpr uint64_t MAX_ROW_BUFFER_BYTES = 0xffffffff;
+inline constexpr uint64_t MAX_ROW_BYTES = 0xffffffff;  // file row and host row together
 
-inline bool sides_within_limits(uint32_t width, uint32_t height) {
-    return width <= MAX_IMAGE_SIDE && height <= MAX_IMAGE_SIDE;
+inline bool load_within_limits(uint32_t width, uint32_t height, uint64_t file_row_bytes, uint64_t host_row_bytes) {
+    return width <= MAX_IMAGE_SIDE && height <= MAX_IMAGE_SIDE && file_row_bytes <= MAX_ROW_BYTES &&
+           host_row_bytes <= MAX_ROW_BYTES - file_row_bytes;
 }
 
-// Two regions of `count` units each in one block, the second starting aligned
-// and `gap` bytes after the aligned end of the first. False when a region or
-// the total would pass MAX_ROW_BUFFER_BYTES.
-inline bool buffer_size_within_limits(uint64_t count, uint32_t first_unit, uint32_t second_unit,
-                                      uint64_t& second_offset, uint64_t& total_bytes, uint32_t gap = 0) {
-    const uint64_t first = count * first_unit;  // < 2^32 * 2^32: no overflow
-    const uint64_t second = count * second_unit;
-    uint64_t first_rounded = 0;
-    if (!round_up_to_alignment(first, first_rounded)) return false;
-    second_offset = first_rounded + gap;
-    // A reader with one region needs no padding behind it.
-    total_bytes = second == 0 ? first : second_offset + second;
-    return first <= MAX_ROW_BUFFER_BYTES && second <= MAX_ROW_BUFFER_BYTES && total_bytes <= MAX_ROW_BUFFER_BYTES;
-}
+// Within the limits, the padding below takes a buffer at most a few KiB past
+// MAX_ROW_BYTES, which both targets' 64-bit sizes hold.
+static_assert(sizeof(size_t) == 8);
 
-// The one buffer of a load: `count` units of `first_unit` bytes, then, from
-// `second_offset`, `count` units of `second_unit` bytes. A header whose sides
-// or buffer pass the limits, or memory that cannot be had, leaves
-// STATUS_FAILED in the job and an empty buffer, before any sink is asked for.
-inline AlignedBuffer allocate_load_buffer(LoadJob& job, uint32_t width, uint32_t height, uint64_t count,
-                                          uint32_t first_unit, uint32_t second_unit, size_t& second_offset,
-                                          uint32_t gap = 0) {
-    uint64_t offset = 0, total = 0;
+// The one buffer of a load: the file row, then, from `host_offset`, the host
+// row, which starts aligned and `host_row_gap` bytes past the aligned end of
+// the file row. A header beyond the limits, or memory that cannot be had,
+// leaves STATUS_FAILED in the job and an empty buffer, before any sink is
+// asked for.
+inline AlignedBuffer allocate_load_buffer(LoadJob& job, uint32_t width, uint32_t height, uint64_t file_row_bytes,
+                                          uint64_t host_row_bytes, uint32_t host_row_gap, size_t& host_offset) {
     AlignedBuffer buffer;
-    if (sides_within_limits(width, height) &&
-        buffer_size_within_limits(count, first_unit, second_unit, offset, total, gap))
-        buffer = AlignedBuffer(size_t(total));
+    uint64_t file_row_rounded = 0;
+    host_offset = 0;
+    if (load_within_limits(width, height, file_row_bytes, host_row_bytes) &&
+        round_up_to_alignment(file_row_bytes, file_row_rounded)) {
+        // A reader with one row needs no padding behind it.
+        const uint64_t offset = host_row_bytes == 0 ? 0 : file_row_rounded + host_row_gap;
+        buffer = AlignedBuffer(size_t(host_row_bytes == 0 ? file_row_bytes : offset + host_row_bytes));
+        host_offset = size_t(offset);
+    }
     if (!buffer) job.status = STATUS_FAILED;
-    second_offset = size_t(offset);
     return buffer;
 }

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "dds/dds_header.h"
-#include "dds/pixel_layout.h"
+#include "loader/layout_table.h"
 #include "platform/file_stream.h"
 #include "plugin/module_descriptor.h"
 
@@ -23,17 +23,14 @@ struct LoadContext {
     int32_t attribute_text_mode;
 };
 
-// Returns true exactly when the job's final status is STATUS_OK.
-using FormatReader = bool (*)(LoadContext& load, const PixelLayoutInfo& layout);
-
 // Reads the header, picks the reader for its layout and runs it; without a
 // reader the job gets STATUS_UNSUPPORTED and no sink is requested.
 bool dispatch_pixel_format(FileStream& file, LoadJob& job, int32_t attribute_text_mode);
 
-// Uncompressed layouts: one skeleton, the conversion chosen by layout.
-bool read_uncompressed_image(LoadContext& load, const PixelLayoutInfo& layout);
-// DXT1 to DXT5.
-bool read_dxt_image(LoadContext& load, const PixelLayoutInfo& layout);
-// D3DFMT_P8 and D3DFMT_A8P8.
-bool read_p8_image(LoadContext& load, const PixelLayoutInfo& layout);
-bool read_a8p8_image(LoadContext& load, const PixelLayoutInfo& layout);
+// The reader families of the layout table (FormatReader).
+// Uncompressed layouts: the row's converter, row by row.
+bool read_uncompressed_image(LoadContext& load, const LayoutReader& layout);
+// DXT1 to DXT5: the row's block decoder, block row by block row.
+bool read_dxt_image(LoadContext& load, const LayoutReader& layout);
+// D3DFMT_P8 and D3DFMT_A8P8: the palette, then the row's palette output row by row.
+bool read_palette_image(LoadContext& load, const LayoutReader& layout);

@@ -1,8 +1,7 @@
 #include <cstring>
 
-#include "loader/load_limits.h"
 #include "loader/loader.h"
-#include "loader/sink_session.h"
+#include "loader/row_loop.h"
 #include "platform/decimal_text.h"
 
 namespace {
@@ -47,31 +46,6 @@ bool carries_alpha(const PaletteBuffer& palette) {
     return false;
 }
 
-void p8_to_rgba8(const uint8_t* file_row, uint8_t* host_row, uint32_t width, const PaletteBuffer& palette) {
-    for (uint32_t x = 0; x < width; ++x) std::memcpy(host_row + 4 * size_t(x), palette.entry(file_row[x]), 4);
-}
-
-// Colour from the palette, alpha from the pixel; the entry's own alpha is unused.
-void a8p8_to_rgba8(const uint8_t* file_row, uint8_t* host_row, uint32_t width, const PaletteBuffer& palette) {
-    for (uint32_t x = 0; x < width; ++x) {
-        uint8_t* pixel = host_row + 4 * size_t(x);
-        std::memcpy(pixel, palette.entry(file_row[2 * size_t(x)]), 3);
-        pixel[3] = file_row[2 * size_t(x) + 1];
-    }
-}
-
-// One way of turning palette pixels into host rows.
-struct PaletteOutput {
-    ImageKind kind;
-    uint32_t file_bytes;  // per pixel
-    // Null: the file row goes to the host as it is, with the palette sent first.
-    void (*convert)(const uint8_t* file_row, uint8_t* host_row, uint32_t width, const PaletteBuffer& palette);
-};
-
-constexpr PaletteOutput P8_INDEXED{KIND_INDEXED8, 1, nullptr};
-constexpr PaletteOutput P8_RGBA{KIND_RGBA8, 1, p8_to_rgba8};
-constexpr PaletteOutput A8P8_RGBA{KIND_RGBA8, 2, a8p8_to_rgba8};
-
 // The palette size in the form the load's command asked for: decimal text for
 // CMD_RUN_TEXT, an integer otherwise.
 void send_palette_size(ImageSink& sink, uint32_t count, int32_t attribute_text_mode) {
@@ -89,45 +63,24 @@ void send_palette(LoadContext& load, ImageSink& sink, const PaletteBuffer& palet
     for (uint32_t i = 0; i < PALETTE_ENTRIES; ++i) sink.set_palette_entry(sink.user_data, i, palette.entry(i));
 }
 
-bool deliver_rows(LoadContext& load, const PaletteBuffer& palette, const PaletteOutput& output) {
-    const uint32_t width = load.header.dwWidth;
-    const uint32_t height = load.header.dwHeight;
-    const uint32_t host_bytes = output.convert ? kind_bytes_per_pixel[output.kind] : 0;
-
-    size_t host_offset = 0;
-    AlignedBuffer buffer =
-        allocate_load_buffer(load.job, width, height, width, output.file_bytes, host_bytes, host_offset);
-    if (!buffer) return false;
-    SinkSession session(load.job);
-    if (!session.begin(output.kind, width, height)) return false;
-    if (output.convert == nullptr) send_palette(load, session.sink(), palette);
-
-    const size_t file_row_bytes = size_t(width) * output.file_bytes;
-    load.file.expect(uint64_t(height) * file_row_bytes);  // the top-level surface, nothing behind it
-    uint8_t* const file_row = buffer.data();
-    uint8_t* const host_row = output.convert ? buffer.data() + host_offset : file_row;
-    for (uint32_t row = 0; row < height; ++row) {
-        if (load.file.read(file_row, file_row_bytes) != file_row_bytes) {
-            session.read_failed();
-            break;
-        }
-        if (output.convert) output.convert(file_row, host_row, width, palette);
-        if (!session.put_row(row, host_row)) break;
-    }
-    buffer.reset();
-    return session.end();
-}
-
 }  // namespace
 
-bool read_p8_image(LoadContext& load, const PixelLayoutInfo&) {
-    PaletteBuffer palette_buffer;
-    if (!read_palette(load, palette_buffer)) return false;
-    return deliver_rows(load, palette_buffer, carries_alpha(palette_buffer) ? P8_RGBA : P8_INDEXED);
-}
-
-bool read_a8p8_image(LoadContext& load, const PixelLayoutInfo&) {
-    PaletteBuffer palette_buffer;
-    if (!read_palette(load, palette_buffer)) return false;
-    return deliver_rows(load, palette_buffer, A8P8_RGBA);
+bool read_palette_image(LoadContext& load, const LayoutReader& layout) {
+    PaletteBuffer palette;
+    if (!read_palette(load, palette)) return false;
+    const PaletteOutput output = carries_alpha(palette) ? layout.translucent_palette : layout.opaque_palette;
+    const PaletteRowConverter convert = output.convert;
+    if (convert == nullptr) {
+        return read_row_by_row(
+            load, layout.layout, RowOutput{output.kind, false, 0}, [](const uint8_t*, uint8_t*, uint32_t) {},
+            [&load, &palette](ImageSink& sink) { send_palette(load, sink, palette); });
+    }
+    // The host row right behind the file row: a gap, as the uncompressed
+    // readers keep, made 1024-pixel rows measurably slower here.
+    return read_row_by_row(
+        load, layout.layout, RowOutput{output.kind, true, 0},
+        [convert, &palette](const uint8_t* file_row, uint8_t* host_row, uint32_t width) {
+            convert(file_row, host_row, width, palette.bytes);
+        },
+        [](ImageSink&) {});
 }

@@ -23,6 +23,24 @@ uint32_t row_size(const DdsWriter& writer) { return writer.header.dwWidth * writ
 // positive one would leave no room to count the row after it.
 bool is_placeable_row(int32_t row) { return row >= 0 && row < std::numeric_limits<int32_t>::max(); }
 
+// The header, and the palette for the palette layout, written whole.
+bool write_header(DdsWriter& writer) {
+    writer.header_written = 1;
+    if (!writer.file->write(&writer.header, DDS_HEADER_SIZE)) return false;
+    if ((writer.header.ddspf.dwFlags & DDPF_PALETTEINDEXED8) != 0 &&
+        !writer.file->write(writer.palette, DDS_PALETTE_SIZE))
+        return false;
+    return true;
+}
+
+// Moves the file to data row r; current_row follows only on success.
+bool seek_to_row(DdsWriter& writer, int32_t r) {
+    const int64_t offset = int64_t(r) * int64_t(row_size(writer));
+    if (!writer.file->seek(uint64_t(int64_t(data_start(writer)) + offset))) return false;
+    writer.current_row = r;
+    return true;
+}
+
 // Each preparer returns the file row for the host's row: the host's own bytes
 // for the kinds stored as they come, else the row converted into converted_row.
 using RowPreparer = const uint8_t* (*)(DdsWriter& writer, const void* pixels);
@@ -75,9 +93,9 @@ int32_t put_row(void* user_data, int32_t row, const void* pixels, RowPreparer pr
 
 }  // namespace
 
-int32_t writer_finish(void* user_data, int32_t failed) {
+int32_t writer_finish(void* user_data, int32_t host_status) {
     DdsWriter& writer = writer_of(user_data);
-    if (failed != 0) fail(writer);
+    if (host_status != STATUS_OK) fail(writer);
     return writer.status;
 }
 
@@ -138,20 +156,4 @@ void writer_complete_file(DdsWriter& writer) {
         return;
     }
     if (writer.header_written == 0 || uint32_t(writer.rows_in_file) < writer.header.dwHeight) fail(writer);
-}
-
-bool write_header(DdsWriter& writer) {
-    writer.header_written = 1;
-    if (!writer.file->write(&writer.header, DDS_HEADER_SIZE)) return false;
-    if ((writer.header.ddspf.dwFlags & DDPF_PALETTEINDEXED8) != 0 &&
-        !writer.file->write(writer.palette, DDS_PALETTE_SIZE))
-        return false;
-    return true;
-}
-
-bool seek_to_row(DdsWriter& writer, int32_t r) {
-    const int64_t offset = int64_t(r) * int64_t(row_size(writer));
-    if (!writer.file->seek(uint64_t(int64_t(data_start(writer)) + offset))) return false;
-    writer.current_row = r;
-    return true;
 }

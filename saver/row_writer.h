@@ -33,7 +33,8 @@ struct DdsWriter {
 };
 
 // The sink's functions; user_data is the DdsWriter.
-int32_t writer_finish(void* user_data, int32_t failed);
+// host_status: the host's status so far; any other than STATUS_OK fails the save.
+int32_t writer_finish(void* user_data, int32_t host_status);
 void writer_set_size(void* user_data, uint32_t width, uint32_t height);
 void writer_set_attribute(void* user_data, int32_t id, uintptr_t value, double number);
 void writer_set_palette_entry(void* user_data, uint32_t index, const uint8_t* entry);
@@ -47,8 +48,3 @@ int32_t writer_put_row_raw(void* user_data, int32_t row, const void* pixels);
 // becomes a header-only file, and a file with fewer rows than its header says
 // (or none at all) fails the save.
 void writer_complete_file(DdsWriter& writer);
-
-// The header, and the palette for the palette layout, written whole.
-bool write_header(DdsWriter& writer);
-// Moves the file to data row r; current_row follows only on success.
-bool seek_to_row(DdsWriter& writer, int32_t r);

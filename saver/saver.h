@@ -11,15 +11,20 @@
 // Everything that differs between the kinds. The header's common constants
 // are set by the entry; these values go on top of them.
 struct KindFormat {
-    PixelLayout layout;             // the layout the kind is saved as
+    ImageKind kind;
+    // The layout the kind is saved as: the one the loader finds in pixel_format.
+    // Its bytes per pixel size the file rows.
+    PixelLayout layout;
     DdsPixelFormat pixel_format;    // dwSize included
     uint32_t extra_flags;           // header dwFlags beyond the common ones
     uint32_t extra_caps;            // dwCaps beyond DDSCAPS_TEXTURE
     uint32_t pitch_or_linear_size;  // the palette's length for the palette layout
-    uint32_t bytes_per_pixel;       // of a file row
-    int32_t converts_rows;
+    // writer_put_row_raw when the host row is the file row; the others convert.
     decltype(ImageSink::put_row) put_row;
 };
+
+constexpr uint32_t file_bytes_per_pixel(const KindFormat& format) { return pixel_layout_info(format.layout).file_bytes; }
+constexpr bool converts_rows(const KindFormat& format) { return format.put_row != writer_put_row_raw; }
 
 // Null for a value outside the seven kinds.
 const KindFormat* kind_format(int32_t kind);

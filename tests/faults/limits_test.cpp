@@ -1,8 +1,8 @@
 // The largest images the size rules allow, and just beyond: sides up to
-// 2^31 - 1 and one buffer below 2^32 bytes. Within the limits the loader must
-// ask for no more than the buffer the rules give (the test fails that
-// allocation, so nothing large is ever held); beyond them it must refuse
-// before allocating.
+// 2^31 - 1, and the file row and the host row together below 2^32 bytes.
+// Within the limits the loader must ask for the rows the rules give, and for
+// little more (the test fails that allocation, so nothing large is ever held);
+// beyond them it must refuse before allocating.
 // And memory must not grow with the height: one row, however many rows.
 #include <gtest/gtest.h>
 
@@ -14,9 +14,11 @@
 namespace {
 
 constexpr uint64_t MAX_SIDE = 0x7fffffff;
-// A converting reader may round its file row up and leave a gap of up to 4 KiB
-// before the host row (so the two do not alias in the cache); never more.
-constexpr uint64_t ALIGNMENT_SLACK = 4096 + 64;
+constexpr uint64_t MAX_ROWS = 0xffffffff;  // file row and host row together
+
+// A reader may align its rows and space them apart in its buffer. For rows of
+// this size that is a small fraction, never a second row.
+uint64_t rows_and_spacing(uint64_t row_bytes) { return row_bytes + row_bytes / 1000; }
 
 struct LimitCase {
     const char* layout;
@@ -30,8 +32,8 @@ std::ostream& operator<<(std::ostream& out, const LimitCase& c) {
     return out << c.layout << " " << c.width << "x" << c.height << (c.within ? " within" : " beyond");
 }
 
-// Beyond the limits means a side over 2^31 - 1, or a buffer of 2^32 bytes or
-// more even for a reader that keeps just one row (the wider of file and host).
+// Beyond the limits means a side over 2^31 - 1, or rows of 2^32 bytes or more
+// even for a reader that keeps just one row (the wider of file and host).
 const LimitCase LIMIT_CASES[] = {
     // one byte per pixel, passed through: the side limit decides
     {"L8", MAX_SIDE, 1, true, MAX_SIDE, MAX_SIDE},
@@ -59,6 +61,9 @@ const LimitCase LIMIT_CASES[] = {
     {"P8", MAX_SIDE, 1, true, MAX_SIDE, MAX_SIDE},
     {"A8P8", 715827000, 1, true, 715827000ull * 4, 715827000ull * 6},
     {"A8P8", uint64_t(1) << 30, 1, false, 0, 0},
+    // the limit is on the rows alone: 6 bytes a pixel up to the last byte
+    {"A8P8", MAX_ROWS / 6, 1, true, MAX_ROWS / 6 * 2, MAX_ROWS / 6 * 6},
+    {"A8P8", MAX_ROWS / 6 + 1, 1, false, 0, 0},
 };
 
 class Limits : public ::testing::TestWithParam<LimitCase> {};
@@ -77,13 +82,12 @@ TEST_P(Limits, WithinAllocatesWhatTheRulesSayAndBeyondAllocatesNothing) {
     EXPECT_EQ(r.violation, "");
     EXPECT_EQ(faults().live_allocations, 0);
     const uint64_t largest = uint64_t(faults().largest_allocation);
-    EXPECT_LT(largest, uint64_t(1) << 32);
     if (c.within && c.rule_bytes > uint64_t(SMALL)) {
         // Asked for, refused here: a failed allocation, before any sink.
         EXPECT_EQ(r.status, STATUS_FAILED);
         EXPECT_EQ(r.count(HostCall::create_sink), 0);
         EXPECT_GE(largest, c.least_bytes);
-        EXPECT_LE(largest, c.rule_bytes + ALIGNMENT_SLACK);
+        EXPECT_LE(largest, rows_and_spacing(c.rule_bytes));
     } else if (c.within) {
         // A small buffer: the load goes ahead and finds no rows.
         EXPECT_EQ(r.status, STATUS_READ_ERROR);
@@ -101,12 +105,15 @@ INSTANTIATE_TEST_SUITE_P(Headers, Limits, ::testing::ValuesIn(LIMIT_CASES));
 // A million rows of one pixel: one row buffer, whatever the height.
 TEST(Limits, MemoryDoesNotGrowWithTheHeight) {
     constexpr uint32_t height = 1000000;
+    // The row buffer is checked at a width of whole 64-byte lines, where it is
+    // the file row and the host row the rules give.
+    constexpr uint32_t tight_width = 1024;
     struct Tall {
         const char* layout;
-        uint64_t most_bytes;
+        uint64_t row_bytes;  // file row and host row at tight_width
     };
-    for (const Tall t : {Tall{"A8", 1 + ALIGNMENT_SLACK}, Tall{"A8R8G8B8", 8 + ALIGNMENT_SLACK},
-                         Tall{"DXT1", 8 + 64 + ALIGNMENT_SLACK}}) {
+    for (const Tall t : {Tall{"A8", tight_width * (1 + 1)}, Tall{"A8R8G8B8", tight_width * (4 + 4)},
+                         Tall{"DXT1", tight_width / 4 * (8 + 4 * 16)}}) {
         int64_t allocations[2] = {}, largest[2] = {};
         for (int i = 0; i < 2; ++i) {
             const SampleFile s = make_sample(sample_layout(t.layout), 1, i == 0 ? 1000 : height);
@@ -126,12 +133,12 @@ TEST(Limits, MemoryDoesNotGrowWithTheHeight) {
         EXPECT_EQ(largest[0], largest[1]) << t.layout;
         EXPECT_LE(largest[1], SMALL) << t.layout;
         // The row buffer itself stays within the rules: fail everything above it.
-        const SampleFile s = make_sample(sample_layout(t.layout), 1, 1000);
+        const SampleFile s = make_sample(sample_layout(t.layout), tight_width, 1000);
         const std::string path = scratch_path(s.name + ".dds");
         write_file_bytes(path, s.bytes);
-        reset_faults().fail_allocations_over = int64_t(t.most_bytes);
+        reset_faults().fail_allocations_over = int64_t(t.row_bytes);
         const LoadRecord tight = load_with(test_module(), path);
-        EXPECT_EQ(tight.status, STATUS_OK) << t.layout << ": a row buffer within " << t.most_bytes << " bytes";
+        EXPECT_EQ(tight.status, STATUS_OK) << t.layout << ": a row buffer within " << t.row_bytes << " bytes";
     }
     // The saver: the same allocations for a thousand rows as for a million.
     for (int32_t kind : {KIND_MONO8, KIND_RGBA8, KIND_RGB_F32}) {

@@ -1,0 +1,110 @@
+#include "loader/layout_table.h"
+
+#include "loader/loader.h"
+#include "loader/palette_conversions.h"
+
+namespace {
+
+using namespace row_conversions;
+using P = PixelLayout;
+
+// A row-by-row layout: its converter must fit the file layout (file bytes) and
+// the host kind (host bytes) it connects.
+template <PixelLayout Layout, ImageKind Kind, typename Converter>
+constexpr LayoutReader rows() {
+    static_assert(Converter::pixel_bytes == pixel_layout_info(Layout).file_bytes);
+    static_assert(Converter::host_bytes == kind_bytes_per_pixel[Kind]);
+    static_assert(!Converter::in_place || Converter::pixel_bytes == Converter::host_bytes);
+    return {Layout, read_uncompressed_image, Kind, Converter::convert, Converter::in_place, {}, {}, {}};
+}
+
+constexpr LayoutReader blocks(PixelLayout layout, DxtVariant variant) {
+    return {layout, read_dxt_image, KIND_RGBA8, nullptr, false, variant, {}, {}};
+}
+
+constexpr LayoutReader palette(PixelLayout layout, PaletteOutput opaque, PaletteOutput translucent) {
+    return {layout, read_palette_image, opaque.kind, nullptr, false, {}, opaque, translucent};
+}
+
+constexpr PaletteOutput INDEXED{KIND_INDEXED8, nullptr};
+constexpr PaletteOutput P8_RGBA{KIND_RGBA8, p8_to_rgba8};
+constexpr PaletteOutput A8P8_RGBA{KIND_RGBA8, a8p8_to_rgba8};
+
+// The 10:10:10:2 layouts take red and blue from the ends of the word opposite
+// to where their masks put them, as the files in circulation are written.
+constexpr LayoutReader LAYOUT_READERS[PIXEL_LAYOUT_COUNT] = {
+    rows<P::A8R8G8B8, KIND_RGBA8, SwapRedBlueInPlace>(),
+    rows<P::X8R8G8B8, KIND_RGB8, ToBytes<4, field(16, 8), field(8, 8), field(0, 8)>>(),
+    rows<P::A8B8G8R8, KIND_RGBA8, PassThrough<4>>(),
+    rows<P::X8B8G8R8, KIND_RGB8, ToBytes<4, field(0, 8), field(8, 8), field(16, 8)>>(),
+    rows<P::G16R16, KIND_RGB_F32, ToFloats<4, word16(0), word16(2), ZERO>>(),
+    rows<P::A2B10G10R10, KIND_RGBA_F32,
+         Accelerated<ToFloats<4, field(20, 10), field(10, 10), field(0, 10), field(30, 2)>,
+                     &RowKernels::a2b10g10r10>>(),
+    rows<P::A2R10G10B10, KIND_RGBA_F32,
+         Accelerated<ToFloats<4, field(0, 10), field(10, 10), field(20, 10), field(30, 2)>,
+                     &RowKernels::a2r10g10b10>>(),
+    rows<P::R8G8B8, KIND_RGB8, Accelerated<SwapRedBlue24, &RowKernels::r8g8b8>>(),
+    rows<P::B8G8R8, KIND_RGB8, PassThrough<3>>(),
+    rows<P::R5G6B5, KIND_RGB8, Accelerated<ToBytes<2, field(11, 5), field(5, 6), field(0, 5)>, &RowKernels::r5g6b5>>(),
+    rows<P::A1R5G5B5, KIND_RGBA8,
+         Accelerated<ToBytes<2, field(10, 5), field(5, 5), field(0, 5), field(15, 1)>, &RowKernels::a1r5g5b5>>(),
+    rows<P::X1R5G5B5, KIND_RGB8,
+         Accelerated<ToBytes<2, field(10, 5), field(5, 5), field(0, 5)>, &RowKernels::x1r5g5b5>>(),
+    rows<P::A4R4G4B4, KIND_RGBA8,
+         Accelerated<ToBytes<2, field(8, 4), field(4, 4), field(0, 4), field(12, 4)>, &RowKernels::a4r4g4b4>>(),
+    rows<P::X4R4G4B4, KIND_RGB8,
+         Accelerated<ToBytes<2, field(8, 4), field(4, 4), field(0, 4)>, &RowKernels::x4r4g4b4>>(),
+    rows<P::A8L8, KIND_RGBA8, ToBytes<2, field(0, 8), field(0, 8), field(0, 8), field(8, 8)>>(),
+    rows<P::L16, KIND_MONO_F32, Accelerated<ToFloats<2, word16(0)>, &RowKernels::l16>>(),
+    rows<P::A8R3G3B2, KIND_RGBA8, ToBytes<2, field(5, 3), field(2, 3), field(0, 2), field(8, 8)>>(),
+    palette(P::A8P8, A8P8_RGBA, A8P8_RGBA),
+    rows<P::A8, KIND_MONO8, PassThrough<1>>(),
+    palette(P::P8, INDEXED, P8_RGBA),
+    rows<P::L8, KIND_MONO8, PassThrough<1>>(),
+    rows<P::R3G3B2, KIND_RGB8, ToBytes<1, field(5, 3), field(2, 3), field(0, 2)>>(),
+    rows<P::A4L4, KIND_RGBA8, ToBytes<1, field(0, 4), field(0, 4), field(0, 4), field(4, 4)>>(),
+    rows<P::A16B16G16R16, KIND_RGBA_F32,
+         Accelerated<ToFloats<8, word16(0), word16(2), word16(4), word16(6)>, &RowKernels::a16b16g16r16>>(),
+    rows<P::R16F, KIND_MONO_F32, Accelerated<ToFloats<2, half16(0)>, &RowKernels::r16f>>(),
+    rows<P::G16R16F, KIND_RGB_F32, ToFloats<4, half16(0), half16(2), ZERO>>(),
+    rows<P::A16B16G16R16F, KIND_RGBA_F32,
+         Accelerated<ToFloats<8, half16(0), half16(2), half16(4), half16(6)>, &RowKernels::a16b16g16r16f>>(),
+    rows<P::R32F, KIND_MONO_F32, PassThrough<4>>(),
+    rows<P::G32R32F, KIND_RGB_F32, ToFloats<8, float32(0), float32(4), ZERO>>(),
+    rows<P::A32B32G32R32F, KIND_RGBA_F32, PassThrough<16>>(),
+    blocks(P::DXT1, DXT1_BLOCKS),
+    blocks(P::DXT2, DXT3_BLOCKS),
+    blocks(P::DXT3, DXT3_BLOCKS),
+    blocks(P::DXT4, DXT5_BLOCKS),
+    blocks(P::DXT5, DXT5_BLOCKS),
+};
+
+// Exactly one row per layout, in PixelLayout order: a surplus row does not
+// compile, and a missing one shifts or zero-fills the rows behind it.
+static_assert([] {
+    for (int i = 0; i < PIXEL_LAYOUT_COUNT; ++i)
+        if (static_cast<int>(LAYOUT_READERS[i].layout) != i || LAYOUT_READERS[i].read == nullptr) return false;
+    return true;
+}(), "LAYOUT_READERS rows follow the PixelLayout order");
+
+static_assert([] {
+    for (const LayoutReader& row : LAYOUT_READERS)
+        if (row.read == read_dxt_image &&
+            (row.blocks.decode_row == nullptr || row.blocks.block_bytes != pixel_layout_info(row.layout).file_bytes))
+            return false;
+    return true;
+}(), "a block decoder steps by its layout's block size");
+
+static_assert([] {
+    for (const LayoutReader& row : LAYOUT_READERS)
+        if (row.read == read_palette_image &&
+            (row.translucent_palette.convert == nullptr ||
+             (row.opaque_palette.convert == nullptr && row.opaque_palette.kind != KIND_INDEXED8)))
+            return false;
+    return true;
+}(), "palette rows reach the host converted, or as indices behind the palette");
+
+}  // namespace
+
+const LayoutReader& layout_reader(PixelLayout layout) { return LAYOUT_READERS[static_cast<int>(layout)]; }

@@ -1,0 +1,47 @@
+// How the loader reads each pixel layout: one row per layout, in PixelLayout
+// order, naming the reader that runs the load and what that reader needs for
+// this layout. Adding a layout means one row here and, when no converter
+// fits yet, one conversion.
+#pragma once
+
+#include <cstdint>
+
+#include "dds/pixel_layout.h"
+#include "loader/dxt_blocks.h"
+#include "loader/row_conversions.h"
+#include "plugin/image_sink.h"
+
+struct LoadContext;
+struct LayoutReader;
+
+// Runs one load; true exactly when the job's final status is STATUS_OK.
+using FormatReader = bool (*)(LoadContext& load, const LayoutReader& layout);
+
+// Palette pixels into RGBA8 host pixels; `palette` is 256 entries R, G, B, A.
+using PaletteRowConverter = void (*)(const uint8_t* file_row, uint8_t* host_row, uint32_t width,
+                                     const uint8_t* palette);
+
+// What a palette image goes to the host as.
+struct PaletteOutput {
+    ImageKind kind;
+    // Null: the index rows go as they are, behind the palette itself.
+    PaletteRowConverter convert;
+};
+
+struct LayoutReader {
+    PixelLayout layout;
+    // The reader family: read_uncompressed_image, read_dxt_image or read_palette_image.
+    FormatReader read;
+    // The host kind; for a palette layout, the kind with an opaque palette.
+    ImageKind kind;
+    // Uncompressed: the file row into the host row, null when the file row is the
+    // host row. An in-place converter is given the file row as its host row.
+    RowConverter convert;
+    bool in_place;
+    // Block-compressed: the decoder.
+    DxtVariant blocks;
+    // Palette: the output while every entry is opaque, and once one is not.
+    PaletteOutput opaque_palette, translucent_palette;
+};
+
+const LayoutReader& layout_reader(PixelLayout layout);
