@@ -2,7 +2,8 @@
 # (host boundary), dds/ (file records, headers only), loader/, saver/ and the
 # thin platform layer.
 #
-# Only the platform files that carry fault hooks are compiled once per
+# Only the files that a test variant changes (the platform files with their
+# fault hooks, the instruction-set choice with its cap) are compiled once per
 # variant of the module; everything else is compiled once and shared.
 set(QV_DDS_SHARED_SOURCES
     plugin/module_descriptor.cpp
@@ -15,7 +16,6 @@ set(QV_DDS_SHARED_SOURCES
     loader/dxt_blocks.cpp
     loader/dxt_blocks_sse2.cpp
     loader/dxt_blocks_avx2.cpp
-    loader/cpu_features.cpp
     loader/row_kernels.cpp
     loader/row_kernels_sse2.cpp
     loader/row_kernels_ssse3.cpp
@@ -26,15 +26,16 @@ set(QV_DDS_SHARED_SOURCES
     saver/row_writer.cpp
     saver/pixel_order.cpp
 )
-set(QV_DDS_HOOKED_SOURCES
+set(QV_DDS_VARIANT_SOURCES
     platform/file_stream.cpp
     platform/memory.cpp
+    loader/cpu_features.cpp  # a test variant compiles in a cap on the instruction sets
 )
 if(WIN32)
     list(APPEND QV_DDS_SHARED_SOURCES plugin/dll_main.cpp)
 endif()
 list(TRANSFORM QV_DDS_SHARED_SOURCES PREPEND "${PROJECT_SOURCE_DIR}/")
-list(TRANSFORM QV_DDS_HOOKED_SOURCES PREPEND "${PROJECT_SOURCE_DIR}/")
+list(TRANSFORM QV_DDS_VARIANT_SOURCES PREPEND "${PROJECT_SOURCE_DIR}/")
 
 # How every object of the module is compiled: no exceptions and no RTTI, so
 # nothing of the C++ runtime's exception machinery is reached.
@@ -68,7 +69,7 @@ function(qv_dds_add_module target)
     if(NOT ARG_EXPORTS_MAP)
         set(ARG_EXPORTS_MAP "${PROJECT_SOURCE_DIR}/plugin/exports.map")
     endif()
-    add_library(${target} MODULE ${QV_DDS_HOOKED_SOURCES} ${ARG_SOURCES} $<TARGET_OBJECTS:qv_dds_shared_objects>)
+    add_library(${target} MODULE ${QV_DDS_VARIANT_SOURCES} ${ARG_SOURCES} $<TARGET_OBJECTS:qv_dds_shared_objects>)
     target_compile_definitions(${target} PRIVATE ${ARG_DEFINITIONS})
     target_link_libraries(${target} PRIVATE qv_module_compile)
     set_target_properties(${target} PROPERTIES
