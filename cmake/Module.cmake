@@ -12,6 +12,12 @@ set(QV_DDS_SOURCES
     loader/layout_table.cpp
     loader/dxt_reader.cpp
     loader/dxt_blocks.cpp
+    loader/dxt_blocks_sse2.cpp
+    loader/dxt_blocks_avx2.cpp
+    loader/cpu_features.cpp
+    loader/row_kernels.cpp
+    loader/row_kernels_sse2.cpp
+    loader/row_kernels_ssse3.cpp
     loader/palette_reader.cpp
     saver/saver_entry.cpp
     saver/kind_formats.cpp

@@ -146,16 +146,40 @@ void decode_block_row(const uint8_t* blocks, size_t count, uint8_t* destination,
 
 }  // namespace
 
-// DXT2 and DXT4 differ from DXT3 and DXT5 only in declaring premultiplied
-// colour, which is delivered as stored; they share these decoders.
-void decode_dxt1_block_row(const uint8_t* blocks, size_t count, uint8_t* destination, size_t stride) {
+// The scalar decoders: the reference for the others.
+void decode_dxt1_row_scalar(const uint8_t* blocks, size_t count, uint8_t* destination, size_t stride) {
     decode_block_row<decode_dxt1_block, DXT1_BLOCKS.block_bytes>(blocks, count, destination, stride);
 }
-
-void decode_dxt3_block_row(const uint8_t* blocks, size_t count, uint8_t* destination, size_t stride) {
+void decode_dxt3_row_scalar(const uint8_t* blocks, size_t count, uint8_t* destination, size_t stride) {
     decode_block_row<decode_dxt3_block, DXT3_BLOCKS.block_bytes>(blocks, count, destination, stride);
 }
-
-void decode_dxt5_block_row(const uint8_t* blocks, size_t count, uint8_t* destination, size_t stride) {
+void decode_dxt5_row_scalar(const uint8_t* blocks, size_t count, uint8_t* destination, size_t stride) {
     decode_block_row<decode_dxt5_block, DXT5_BLOCKS.block_bytes>(blocks, count, destination, stride);
+}
+
+namespace {
+
+constexpr DxtKernels KERNELS[SIMD_LEVEL_COUNT] = {
+    {decode_dxt1_row_scalar, decode_dxt3_row_scalar, decode_dxt5_row_scalar},
+    {decode_dxt1_row_sse2, decode_dxt3_row_sse2, decode_dxt5_row_sse2},
+    {decode_dxt1_row_sse2, decode_dxt3_row_sse2, decode_dxt5_row_sse2},  // SSSE3 adds nothing here
+    {decode_dxt1_row_avx2, decode_dxt3_row_avx2, decode_dxt5_row_avx2},
+};
+
+}  // namespace
+
+const DxtKernels& dxt_kernels(SimdLevel level) { return KERNELS[static_cast<int>(level)]; }
+
+// The loader's decoders: the processor's best, chosen per block row (one
+// relaxed load once the level is known). DXT2 and DXT4 differ from DXT3 and
+// DXT5 only in declaring premultiplied colour, which is delivered as stored;
+// they share these decoders.
+void decode_dxt1_block_row(const uint8_t* blocks, size_t count, uint8_t* destination, size_t stride) {
+    dxt_kernels(simd_level()).dxt1(blocks, count, destination, stride);
+}
+void decode_dxt3_block_row(const uint8_t* blocks, size_t count, uint8_t* destination, size_t stride) {
+    dxt_kernels(simd_level()).dxt3(blocks, count, destination, stride);
+}
+void decode_dxt5_block_row(const uint8_t* blocks, size_t count, uint8_t* destination, size_t stride) {
+    dxt_kernels(simd_level()).dxt5(blocks, count, destination, stride);
 }

@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "loader/channel_conversions.h"
+#include "loader/cpu_features.h"
+#include "loader/row_kernels.h"
 #include "pixels/pixel_ops.h"
 
 using RowConverter = void (*)(const uint8_t* file_row, uint8_t* host_row, uint32_t width);
@@ -110,6 +112,21 @@ struct SwapRedBlue24 {
     static constexpr uint32_t host_bytes = 3;
     static void convert(const uint8_t* file_row, uint8_t* host_row, uint32_t width) {
         swap_red_blue_rgb_row(file_row, host_row, width);
+    }
+};
+
+// A scalar converter with a vector kernel in front: the kernel of this
+// process's level converts as much of the row as its vectors cover, the
+// scalar converter the rest, so any width works and the bytes are the
+// scalar converter's.
+template <typename Scalar, RowKernel RowKernels::*Kernel>
+struct Accelerated {
+    static constexpr bool in_place = Scalar::in_place;
+    static constexpr uint32_t pixel_bytes = Scalar::pixel_bytes;
+    static constexpr uint32_t host_bytes = Scalar::host_bytes;
+    static void convert(const uint8_t* in, uint8_t* out, uint32_t width) {
+        const uint32_t done = row_kernel(simd_level(), Kernel)(in, out, width);
+        Scalar::convert(in + size_t(done) * pixel_bytes, out + size_t(done) * host_bytes, width - done);
     }
 };
 

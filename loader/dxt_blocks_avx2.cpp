@@ -1,0 +1,84 @@
+// AVX2 block decoders: the palettes as in SSE2, then two block rows (eight
+// pixels) at a time by a variable shift of the index word and a dword
+// permute through the palette. Only these functions are built for AVX2; the
+// rest of the module stays baseline x86-64, and simd_level() runs them only
+// where the processor and the operating system support AVX2.
+#include <immintrin.h>
+
+#include "loader/dxt_kernels.h"
+#include "loader/dxt_palettes_sse2.h"
+
+#define QV_AVX2 __attribute__((target("avx2")))
+
+namespace {
+
+QV_AVX2 inline void store_rows(uint8_t* destination, size_t stride, __m256i rows) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(destination), _mm256_castsi256_si128(rows));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + stride), _mm256_extracti128_si256(rows, 1));
+}
+
+// Colours of block rows 0-1 and 2-3 from the 2-bit index word.
+QV_AVX2 inline void pick_colours(__m128i palette, uint32_t index_word, __m256i& rows01, __m256i& rows23) {
+    const __m256i colours = _mm256_broadcastsi128_si256(palette);
+    const __m256i word = _mm256_set1_epi32(int(index_word));
+    const __m256i three = _mm256_set1_epi32(3);
+    rows01 = _mm256_permutevar8x32_epi32(
+        colours, _mm256_and_si256(_mm256_srlv_epi32(word, _mm256_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14)), three));
+    rows23 = _mm256_permutevar8x32_epi32(
+        colours, _mm256_and_si256(_mm256_srlv_epi32(word, _mm256_setr_epi32(16, 18, 20, 22, 24, 26, 28, 30)), three));
+}
+
+QV_AVX2 inline __m128i colour_palette(const uint8_t* colour, int16_t alpha, __m128i four) {
+    return dxt_colour_palette(dxt_endpoints(dxt_load_u32(colour), alpha), four);
+}
+
+}  // namespace
+
+QV_AVX2 void decode_dxt1_row_avx2(const uint8_t* blocks, size_t count, uint8_t* destination, size_t stride) {
+    for (size_t j = 0; j < count; ++j, blocks += 8, destination += 16) {
+        const uint32_t words = dxt_load_u32(blocks);
+        // The raw words choose the mode; in three-colour mode index 3 is transparent black.
+        const __m128i four = _mm_set1_epi32(-int32_t((words & 0xffff) > (words >> 16)));
+        __m256i rows01, rows23;
+        pick_colours(colour_palette(blocks, 255, four), dxt_load_u32(blocks + 4), rows01, rows23);
+        store_rows(destination, stride, rows01);
+        store_rows(destination + 2 * stride, stride, rows23);
+    }
+}
+
+QV_AVX2 void decode_dxt3_row_avx2(const uint8_t* blocks, size_t count, uint8_t* destination, size_t stride) {
+    const __m256i nibble = _mm256_set1_epi32(15);
+    const __m256i shifts = _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28);
+    for (size_t j = 0; j < count; ++j, blocks += 16, destination += 16) {
+        __m256i rows01, rows23;
+        pick_colours(colour_palette(blocks + 8, 0, _mm_set1_epi32(-1)), dxt_load_u32(blocks + 12), rows01, rows23);
+        // 4-bit alpha times 17 in the top byte: n << 24 | n << 28.
+        const __m256i a01 = _mm256_and_si256(_mm256_srlv_epi32(_mm256_set1_epi32(int(dxt_load_u32(blocks))), shifts), nibble);
+        const __m256i a23 = _mm256_and_si256(_mm256_srlv_epi32(_mm256_set1_epi32(int(dxt_load_u32(blocks + 4))), shifts), nibble);
+        rows01 = _mm256_or_si256(rows01, _mm256_or_si256(_mm256_slli_epi32(a01, 24), _mm256_slli_epi32(a01, 28)));
+        rows23 = _mm256_or_si256(rows23, _mm256_or_si256(_mm256_slli_epi32(a23, 24), _mm256_slli_epi32(a23, 28)));
+        store_rows(destination, stride, rows01);
+        store_rows(destination + 2 * stride, stride, rows23);
+    }
+}
+
+QV_AVX2 void decode_dxt5_row_avx2(const uint8_t* blocks, size_t count, uint8_t* destination, size_t stride) {
+    const __m256i seven = _mm256_set1_epi32(7);
+    const __m256i shifts = _mm256_setr_epi32(0, 3, 6, 9, 12, 15, 18, 21);
+    const __m128i entries = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+    for (size_t j = 0; j < count; ++j, blocks += 16, destination += 16) {
+        __m256i rows01, rows23;
+        pick_colours(colour_palette(blocks + 8, 0, _mm_set1_epi32(-1)), dxt_load_u32(blocks + 12), rows01, rows23);
+        // The eight alpha entries, each in the top byte of a dword, picked by index.
+        const __m128i alpha16 = dxt_alpha_values(dxt_alpha_setup(blocks[0], blocks[1]), entries);
+        const __m256i alphas = _mm256_inserti128_si256(_mm256_castsi128_si256(dxt_alpha_low_dwords(alpha16)),
+                                                       dxt_alpha_high_dwords(alpha16), 1);
+        const uint64_t field = dxt_load_u64(blocks) >> 16;
+        const __m256i i01 = _mm256_and_si256(_mm256_srlv_epi32(_mm256_set1_epi32(int(field & 0xffffff)), shifts), seven);
+        const __m256i i23 = _mm256_and_si256(_mm256_srlv_epi32(_mm256_set1_epi32(int(field >> 24)), shifts), seven);
+        rows01 = _mm256_or_si256(rows01, _mm256_permutevar8x32_epi32(alphas, i01));
+        rows23 = _mm256_or_si256(rows23, _mm256_permutevar8x32_epi32(alphas, i23));
+        store_rows(destination, stride, rows01);
+        store_rows(destination + 2 * stride, stride, rows23);
+    }
+}

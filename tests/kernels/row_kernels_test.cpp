@@ -1,0 +1,136 @@
+// Every row kernel of every instruction-set path this processor runs, against
+// the conversion rules computed here: every 16-bit value of the packed and
+// half layouts, every 10-bit field, rows of every width from 1 to 67 at odd
+// addresses, in place where the layout converts in place, and not one byte
+// written past the host row.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "loader/row_kernels.h"
+#include "tests/kernels/row_rules.h"
+#include "tests/kernels/seeded_random.h"
+#include "tests/kernels/kernel_paths.h"
+
+namespace {
+
+using namespace row_rules;
+
+struct RowCase {
+    const char* name;
+    RowKernel RowKernels::*kernel;
+    uint32_t file_bytes, host_bytes;
+    void (*reference)(const uint8_t* pixel, uint8_t* host);
+    bool in_place;
+};
+
+constexpr RowCase CASES[] = {
+    {"r8g8b8", &RowKernels::r8g8b8, 3, 3, ref_r8g8b8, true},
+    {"r5g6b5", &RowKernels::r5g6b5, 2, 3, ref_r5g6b5, false},
+    {"a1r5g5b5", &RowKernels::a1r5g5b5, 2, 4, ref_a1r5g5b5, false},
+    {"x1r5g5b5", &RowKernels::x1r5g5b5, 2, 3, ref_x1r5g5b5, false},
+    {"a4r4g4b4", &RowKernels::a4r4g4b4, 2, 4, ref_a4r4g4b4, false},
+    {"x4r4g4b4", &RowKernels::x4r4g4b4, 2, 3, ref_x4r4g4b4, false},
+    {"a16b16g16r16", &RowKernels::a16b16g16r16, 8, 16, ref_a16b16g16r16, false},
+    {"l16", &RowKernels::l16, 2, 4, ref_l16, false},
+    {"a16b16g16r16f", &RowKernels::a16b16g16r16f, 8, 16, ref_a16b16g16r16f, false},
+    {"r16f", &RowKernels::r16f, 2, 4, ref_r16f, false},
+    {"a2b10g10r10", &RowKernels::a2b10g10r10, 4, 16, ref_a2b10g10r10, false},
+    {"a2r10g10b10", &RowKernels::a2r10g10b10, 4, 16, ref_a2r10g10b10, false},
+};
+
+// The kernels of the runnable paths that differ, scalar's included (it
+// converts nothing, which the checks below allow).
+std::vector<std::pair<SimdLevel, RowKernel>> kernels(const RowCase& c) {
+    std::vector<std::pair<SimdLevel, RowKernel>> found;
+    for (SimdLevel level : runnable_levels()) {
+        const RowKernel kernel = row_kernel(level, c.kernel);
+        if (found.empty() || found.back().second != kernel) found.emplace_back(level, kernel);
+    }
+    return found;
+}
+
+// The pixels a kernel says it converted agree with the rules; a vector
+// path must have converted all but the last few.
+void expect_prefix(const RowCase& c, SimdLevel level, const uint8_t* file_row, const uint8_t* host_row,
+                   uint32_t width, uint32_t done) {
+    ASSERT_LE(done, width) << level_name(level) << " " << c.name;
+    if (level != SimdLevel::scalar) {
+        ASSERT_GE(done + 16, width) << level_name(level) << " " << c.name;
+    }
+    uint8_t expected[16];
+    for (uint32_t x = 0; x < done; ++x) {
+        c.reference(file_row + size_t(x) * c.file_bytes, expected);
+        ASSERT_EQ(std::memcmp(host_row + size_t(x) * c.host_bytes, expected, c.host_bytes), 0)
+            << level_name(level) << " " << c.name << " width " << width << " pixel " << x << " of file value "
+            << std::hex << le(file_row + size_t(x) * c.file_bytes, int(std::min(c.file_bytes, 4u)));
+    }
+}
+
+// Every 16-bit value in every channel (a row of 65536 pixels, the channels
+// rotated), every 10-bit field, and for 24-bit rows seeded random bytes.
+std::vector<uint8_t> every_value_row(const RowCase& c) {
+    constexpr uint32_t WIDTH = 65536;
+    std::vector<uint8_t> row(size_t(WIDTH) * c.file_bytes);
+    uint64_t state = 99;
+    for (uint32_t x = 0; x < WIDTH; ++x) {
+        uint8_t* p = row.data() + size_t(x) * c.file_bytes;
+        if (c.file_bytes == 3) {
+            for (uint32_t i = 0; i < 3; ++i) p[i] = uint8_t(next_random(state));
+        } else if (c.file_bytes == 4) {  // 10:10:10:2: x, its reverse, a scramble, and x's low bits as alpha
+            const uint32_t v = (x & 1023) << 20 | (1023 - (x & 1023)) << 10 | ((x * 389) & 1023) | (x >> 10 & 3) << 30;
+            std::memcpy(p, &v, 4);
+        } else {
+            for (uint32_t w = 0; w < c.file_bytes / 2; ++w) {
+                const uint32_t v = (x + w * 16411) & 0xffff;
+                p[2 * w] = uint8_t(v), p[2 * w + 1] = uint8_t(v >> 8);
+            }
+        }
+    }
+    return row;
+}
+
+TEST(RowKernels, EveryValue) {
+    for (const RowCase& c : CASES) {
+        const std::vector<uint8_t> file_row = every_value_row(c);
+        const uint32_t width = uint32_t(file_row.size() / c.file_bytes);
+        for (const auto& [level, kernel] : kernels(c)) {
+            std::vector<uint8_t> host_row(size_t(width) * c.host_bytes);
+            expect_prefix(c, level, file_row.data(), host_row.data(), width, kernel(file_row.data(), host_row.data(), width));
+        }
+    }
+}
+
+// Rows in buffers of exactly their size plus one leading byte, so the rows
+// start at odd addresses and a sanitizer sees any read past the file row;
+// the host row is followed by guard bytes that must stay as they were.
+TEST(RowKernels, EveryWidthAtOddAddresses) {
+    constexpr size_t GUARD = 64;
+    uint64_t state = 5;
+    for (const RowCase& c : CASES)
+        for (const auto& [level, kernel] : kernels(c))
+            for (uint32_t width = 1; width <= 67; ++width) {
+                std::vector<uint8_t> file(1 + size_t(width) * c.file_bytes);
+                for (uint8_t& b : file) b = uint8_t(next_random(state));
+                const uint8_t* file_row = file.data() + 1;
+                std::vector<uint8_t> host(1 + size_t(width) * c.host_bytes + GUARD, 0x5a);
+                uint8_t* host_row = host.data() + 1;
+                expect_prefix(c, level, file_row, host_row, width, kernel(file_row, host_row, width));
+                for (size_t at = size_t(width) * c.host_bytes; at < host.size() - 1; ++at)
+                    ASSERT_EQ(host_row[at], 0x5a) << level_name(level) << " " << c.name << " width " << width;
+                if (!c.in_place) continue;
+                // In place: the converted pixels, and the rest of the row as it was for the scalar tail.
+                std::vector<uint8_t> row(file);
+                const uint32_t done = kernel(row.data() + 1, row.data() + 1, width);
+                expect_prefix(c, level, file_row, row.data() + 1, width, done);
+                ASSERT_EQ(std::memcmp(row.data() + 1 + size_t(done) * c.file_bytes, file_row + size_t(done) * c.file_bytes,
+                                      size_t(width - done) * c.file_bytes),
+                          0)
+                    << level_name(level) << " " << c.name << " width " << width;
+            }
+}
+
+}  // namespace

@@ -1,0 +1,79 @@
+// The row conversion rules of the layouts with vector kernels, computed from
+// scratch for the tests: one file pixel to one host pixel.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace row_rules {
+
+inline uint32_t le(const uint8_t* p, int bytes) {
+    uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i) v |= uint32_t(p[i]) << (8 * i);
+    return v;
+}
+
+inline uint8_t widen(uint32_t x, int bits) { return uint8_t(x * 255 / ((1u << bits) - 1)); }
+
+inline void put_float(uint8_t*& out, float f) {
+    std::memcpy(out, &f, 4);
+    out += 4;
+}
+inline float unorm(uint32_t x, int bits) { return float(double(x) / double((1u << bits) - 1)); }
+
+// The half rules, in double: every finite half is exact there.
+inline float half(uint32_t h) {
+    const double sign = (h & 0x8000) ? -1.0 : 1.0;
+    const int e = int(h >> 10) & 31;
+    const double m = double(h & 1023);
+    if (e == 31) return m == 0 ? 65536.0f : float(sign * 131008.0);
+    if (e == 0) return float(sign * std::ldexp(m / 1024.0, -14));
+    return float(sign * std::ldexp(1.0 + m / 1024.0, e - 15));
+}
+
+inline void ref_r8g8b8(const uint8_t* p, uint8_t* out) { out[0] = p[2], out[1] = p[1], out[2] = p[0]; }
+inline void ref_r5g6b5(const uint8_t* p, uint8_t* out) {
+    const uint32_t v = le(p, 2);
+    out[0] = widen(v >> 11, 5), out[1] = widen((v >> 5) & 63, 6), out[2] = widen(v & 31, 5);
+}
+inline void ref_x1r5g5b5(const uint8_t* p, uint8_t* out) {
+    const uint32_t v = le(p, 2);
+    out[0] = widen((v >> 10) & 31, 5), out[1] = widen((v >> 5) & 31, 5), out[2] = widen(v & 31, 5);
+}
+inline void ref_a1r5g5b5(const uint8_t* p, uint8_t* out) {
+    ref_x1r5g5b5(p, out);
+    out[3] = (le(p, 2) & 0x8000) ? 255 : 0;
+}
+inline void ref_x4r4g4b4(const uint8_t* p, uint8_t* out) {
+    const uint32_t v = le(p, 2);
+    out[0] = uint8_t(((v >> 8) & 15) * 17), out[1] = uint8_t(((v >> 4) & 15) * 17), out[2] = uint8_t((v & 15) * 17);
+}
+inline void ref_a4r4g4b4(const uint8_t* p, uint8_t* out) {
+    ref_x4r4g4b4(p, out);
+    out[3] = uint8_t((le(p, 2) >> 12) * 17);
+}
+inline void ref_a16b16g16r16(const uint8_t* p, uint8_t* out) {
+    for (int c = 0; c < 4; ++c) put_float(out, unorm(le(p + 2 * c, 2), 16));
+}
+inline void ref_l16(const uint8_t* p, uint8_t* out) { put_float(out, unorm(le(p, 2), 16)); }
+inline void ref_a16b16g16r16f(const uint8_t* p, uint8_t* out) {
+    for (int c = 0; c < 4; ++c) put_float(out, half(le(p + 2 * c, 2)));
+}
+inline void ref_r16f(const uint8_t* p, uint8_t* out) { put_float(out, half(le(p, 2))); }
+inline void ref_a2b10g10r10(const uint8_t* p, uint8_t* out) {
+    const uint32_t v = le(p, 4);
+    put_float(out, unorm((v >> 20) & 1023, 10));
+    put_float(out, unorm((v >> 10) & 1023, 10));
+    put_float(out, unorm(v & 1023, 10));
+    put_float(out, unorm(v >> 30, 2));
+}
+inline void ref_a2r10g10b10(const uint8_t* p, uint8_t* out) {
+    const uint32_t v = le(p, 4);
+    put_float(out, unorm(v & 1023, 10));
+    put_float(out, unorm((v >> 10) & 1023, 10));
+    put_float(out, unorm((v >> 20) & 1023, 10));
+    put_float(out, unorm(v >> 30, 2));
+}
+
+}  // namespace row_rules
