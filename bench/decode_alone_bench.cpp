@@ -100,4 +100,4 @@ void BM_convert_rows(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_decode_dxt)->ArgsProduct({{0, 1, 2}, {0, 1, 3}})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_convert_rows)->ArgsProduct({benchmark::CreateDenseRange(0, 9, 1), {0, 1, 2}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_convert_rows)->ArgsProduct({benchmark::CreateDenseRange(0, 9, 1), {0, 1, 2, 3}})->Unit(benchmark::kMillisecond);

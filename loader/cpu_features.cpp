@@ -22,7 +22,8 @@ SimdLevel probe() {
     unsigned a = 0, b = 0, c = 0, d = 0;
     if (!__get_cpuid(1, &a, &b, &c, &d)) return SimdLevel::sse2;
     const bool ssse3 = (c & bit_SSSE3) != 0;
-    const bool avx = (c & bit_OSXSAVE) != 0 && (c & bit_AVX) != 0 && os_saves_ymm();
+    // The AVX2 kernels also convert halves with F16C, which every AVX2 processor has.
+    const bool avx = (c & bit_OSXSAVE) != 0 && (c & bit_AVX) != 0 && (c & bit_F16C) != 0 && os_saves_ymm();
     unsigned a7 = 0, b7 = 0, c7 = 0, d7 = 0;
     const bool avx2 = avx && __get_cpuid_count(7, 0, &a7, &b7, &c7, &d7) && (b7 & bit_AVX2) != 0;
     if (avx2 && ssse3) return SimdLevel::avx2;

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 // Ordered: each level includes the ones below it. Every x86-64 processor
-// has SSE2.
+// has SSE2; the AVX2 level also needs F16C.
 enum class SimdLevel : uint8_t { scalar, sse2, ssse3, avx2 };
 constexpr int SIMD_LEVEL_COUNT = 4;
 

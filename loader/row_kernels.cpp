@@ -6,9 +6,9 @@ uint32_t no_row_kernel(const uint8_t*, uint8_t*, uint32_t) { return 0; }
 
 constexpr RowKernels NO_KERNELS{};
 
-// By SimdLevel; AVX2 adds nothing to SSSE3 for rows.
+// By SimdLevel.
 constexpr const RowKernels* TABLES[SIMD_LEVEL_COUNT] = {&NO_KERNELS, &ROW_KERNELS_SSE2, &ROW_KERNELS_SSSE3,
-                                                       &ROW_KERNELS_SSSE3};
+                                                       &ROW_KERNELS_AVX2};
 
 }  // namespace
 

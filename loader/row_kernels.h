@@ -31,6 +31,7 @@ struct RowKernels {
 // null for the level below.
 extern const RowKernels ROW_KERNELS_SSE2;
 extern const RowKernels ROW_KERNELS_SSSE3;
+extern const RowKernels ROW_KERNELS_AVX2;
 
 // The best kernel of a level for one conversion; at the scalar level one
 // that converts nothing, leaving the whole row to the scalar converter.
