@@ -1,4 +1,4 @@
-// Loading 4096 x 4096 DXT1 and DXT5 files through the module into a host image
+// Loading 4096 x 4096 DXT1, DXT3 and DXT5 files through the module into a host image
 // that copies every row, against memcpy of the same RGBA8 output bytes: as a
 // benchmark of its own, and timed again inside each load benchmark so that
 // vs_memcpy compares rates from one moment of a shared machine.
@@ -137,6 +137,7 @@ void load_dxt(benchmark::State& state, const char* fourcc, size_t block_bytes) {
 }
 
 void BM_load_dxt1_4096(benchmark::State& state) { load_dxt(state, "DXT1", 8); }
+void BM_load_dxt3_4096(benchmark::State& state) { load_dxt(state, "DXT3", 16); }
 void BM_load_dxt5_4096(benchmark::State& state) { load_dxt(state, "DXT5", 16); }
 
 void BM_memcpy_rgba8_4096(benchmark::State& state) {
@@ -152,4 +153,5 @@ void BM_memcpy_rgba8_4096(benchmark::State& state) {
 
 BENCHMARK(BM_memcpy_rgba8_4096)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_load_dxt1_4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_load_dxt3_4096)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_load_dxt5_4096)->Unit(benchmark::kMillisecond);
