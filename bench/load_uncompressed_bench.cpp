@@ -2,7 +2,8 @@
 // copies every row into its own image, against memcpy of the same file bytes
 // in the same run. items_per_second is pixels per second for both, so the
 // rates compare directly; each load benchmark also reports its rate as a
-// fraction of the memcpy rate (vs_memcpy) and the growth of the process's
+// fraction of the memcpy rate (vs_memcpy; vs_memcpy_out against a memcpy of
+// the output bytes) and the growth of the process's
 // peak resident memory during the loads (peak_growth_KiB), which is what the
 // loader holds beyond the file cache. BM_read_rows is the floor that reading
 // and copying alone set, without the module.
@@ -181,6 +182,10 @@ void BM_load(benchmark::State& state) {
     const double load_rate = double(state.iterations()) * double(PIXELS) / seconds;
     state.counters["memcpy_MPix_s"] = memcpy_rate / 1e6;
     state.counters["vs_memcpy"] = load_rate / memcpy_rate;
+    // Against a copy of the output bytes instead, where the host pixel is wider than the file pixel.
+    const std::vector<char> host_bytes(PIXELS * l.host_bytes, 2);
+    std::vector<char> host_copy(host_bytes.size(), 1);
+    state.counters["vs_memcpy_out"] = load_rate * memcpy_seconds(host_bytes, host_copy) / double(PIXELS);
 }
 
 void BM_memcpy(benchmark::State& state) {

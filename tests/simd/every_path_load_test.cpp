@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -83,6 +84,9 @@ TEST(EveryPath, ScalarAndSse2AlwaysRun) {
     ASSERT_GE(levels.size(), 2u);
     EXPECT_EQ(levels[0], 0);
     EXPECT_EQ(levels[1], 1);
+    std::string names;
+    for (int level : levels) names += std::string(" ") + LEVEL_NAMES[level];
+    std::printf("[ paths ]%s\n", names.c_str());
 }
 
 TEST(EveryPath, BlockImagesOfEveryWidth) {
