@@ -32,6 +32,36 @@ QV_AVX2 inline __m128i colour_palette(const uint8_t* colour, int16_t alpha, __m1
     return dxt_colour_palette(dxt_endpoints(dxt_load_u32(colour), alpha), four);
 }
 
+// The eight alpha entries of a block, each in the top byte of a dword: one
+// multiply-add of (a0, a1) with the mode's weights gives every sum
+// w0 * a0 + w1 * a1 (below 1786), divided as in SSE2 by mulhi(sum << 2, r);
+// the six-value mode then sets its last two entries to 0 and 255.
+struct AlphaMode {
+    alignas(32) int16_t weights[16];  // (w0, w1) per entry
+    alignas(32) int32_t reciprocal[8];
+    alignas(32) int32_t keep[8], add[8];
+};
+
+constexpr AlphaMode ALPHA_MODES[2] = {
+    {{5, 0, 0, 5, 4, 1, 3, 2, 2, 3, 1, 4, 0, 0, 0, 0},
+     {3277, 3277, 3277, 3277, 3277, 3277, 3277, 3277},
+     {-1, -1, -1, -1, -1, -1, 0, 0},
+     {0, 0, 0, 0, 0, 0, 0, 255}},
+    {{7, 0, 0, 7, 6, 1, 5, 2, 4, 3, 3, 4, 2, 5, 1, 6},
+     {2341, 2341, 2341, 2341, 2341, 2341, 2341, 2341},
+     {-1, -1, -1, -1, -1, -1, -1, -1},
+     {0, 0, 0, 0, 0, 0, 0, 0}},
+};
+
+QV_AVX2 inline __m256i load(const void* aligned) { return _mm256_load_si256(static_cast<const __m256i*>(aligned)); }
+
+QV_AVX2 inline __m256i alpha_palette(uint32_t a0, uint32_t a1) {
+    const AlphaMode& mode = ALPHA_MODES[a0 > a1];
+    const __m256i sums = _mm256_madd_epi16(_mm256_set1_epi32(int(a0 | a1 << 16)), load(mode.weights));
+    const __m256i alpha = _mm256_mulhi_epu16(_mm256_slli_epi32(sums, 2), load(mode.reciprocal));
+    return _mm256_slli_epi32(_mm256_or_si256(_mm256_and_si256(alpha, load(mode.keep)), load(mode.add)), 24);
+}
+
 }  // namespace
 
 QV_AVX2 void decode_dxt1_row_avx2(const uint8_t* blocks, size_t count, uint8_t* destination, size_t stride) {
@@ -65,14 +95,10 @@ QV_AVX2 void decode_dxt3_row_avx2(const uint8_t* blocks, size_t count, uint8_t* 
 QV_AVX2 void decode_dxt5_row_avx2(const uint8_t* blocks, size_t count, uint8_t* destination, size_t stride) {
     const __m256i seven = _mm256_set1_epi32(7);
     const __m256i shifts = _mm256_setr_epi32(0, 3, 6, 9, 12, 15, 18, 21);
-    const __m128i entries = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
     for (size_t j = 0; j < count; ++j, blocks += 16, destination += 16) {
         __m256i rows01, rows23;
         pick_colours(colour_palette(blocks + 8, 0, _mm_set1_epi32(-1)), dxt_load_u32(blocks + 12), rows01, rows23);
-        // The eight alpha entries, each in the top byte of a dword, picked by index.
-        const __m128i alpha16 = dxt_alpha_values(dxt_alpha_setup(blocks[0], blocks[1]), entries);
-        const __m256i alphas = _mm256_inserti128_si256(_mm256_castsi128_si256(dxt_alpha_low_dwords(alpha16)),
-                                                       dxt_alpha_high_dwords(alpha16), 1);
+        const __m256i alphas = alpha_palette(blocks[0], blocks[1]);
         const uint64_t field = dxt_load_u64(blocks) >> 16;
         const __m256i i01 = _mm256_and_si256(_mm256_srlv_epi32(_mm256_set1_epi32(int(field & 0xffffff)), shifts), seven);
         const __m256i i23 = _mm256_and_si256(_mm256_srlv_epi32(_mm256_set1_epi32(int(field >> 24)), shifts), seven);
