@@ -75,8 +75,8 @@ void BM_decode_dxt(benchmark::State& state) {
 }
 
 constexpr PixelLayout ROW_LAYOUTS[] = {
-    PixelLayout::A8R8G8B8, PixelLayout::R8G8B8,       PixelLayout::R5G6B5,       PixelLayout::A1R5G5B5,
-    PixelLayout::A4R4G4B4, PixelLayout::X1R5G5B5,     PixelLayout::A16B16G16R16, PixelLayout::A16B16G16R16F,
+    PixelLayout::A8R8G8B8, PixelLayout::R8G8B8,      PixelLayout::R5G6B5,       PixelLayout::A1R5G5B5,
+    PixelLayout::A4R4G4B4, PixelLayout::X1R5G5B5,    PixelLayout::A16B16G16R16, PixelLayout::A16B16G16R16F,
     PixelLayout::R16F,     PixelLayout::A2B10G10R10,
 };
 
@@ -100,4 +100,6 @@ void BM_convert_rows(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_decode_dxt)->ArgsProduct({{0, 1, 2}, {0, 1, 3}})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_convert_rows)->ArgsProduct({benchmark::CreateDenseRange(0, 9, 1), {0, 1, 2, 3}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_convert_rows)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 9, 1), {0, 1, 2, 3}})
+    ->Unit(benchmark::kMillisecond);

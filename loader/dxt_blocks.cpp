@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "loader/channel_conversions.h"
+#include "loader/dxt_kernels.h"
 
 namespace {
 

@@ -6,12 +6,11 @@
 #include <cstdint>
 
 #include "dds/pixel_layout.h"
-#include "loader/dxt_kernels.h"
 
-// A BlockRowDecoder decodes `count` consecutive blocks side by side, block j
-// into pixel columns 4j to 4j + 3 of four pixel rows `stride` bytes apart.
-// Every bit pattern decodes; nothing outside those 4 x 4 * count pixels is
-// written.
+// Decodes `count` consecutive blocks side by side, block j into pixel columns
+// 4j to 4j + 3 of four pixel rows `stride` bytes apart. Every bit pattern
+// decodes; nothing outside those 4 x 4 * count pixels is written.
+using BlockRowDecoder = void (*)(const uint8_t* blocks, size_t count, uint8_t* destination, size_t stride);
 
 // One way of decoding blocks, with the block size it steps by.
 struct DxtVariant {

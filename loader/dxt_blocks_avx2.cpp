@@ -83,8 +83,10 @@ QV_AVX2 void decode_dxt3_row_avx2(const uint8_t* blocks, size_t count, uint8_t* 
         __m256i rows01, rows23;
         pick_colours(colour_palette(blocks + 8, 0, _mm_set1_epi32(-1)), dxt_load_u32(blocks + 12), rows01, rows23);
         // 4-bit alpha times 17 in the top byte: n << 24 | n << 28.
-        const __m256i a01 = _mm256_and_si256(_mm256_srlv_epi32(_mm256_set1_epi32(int(dxt_load_u32(blocks))), shifts), nibble);
-        const __m256i a23 = _mm256_and_si256(_mm256_srlv_epi32(_mm256_set1_epi32(int(dxt_load_u32(blocks + 4))), shifts), nibble);
+        const __m256i a01 =
+            _mm256_and_si256(_mm256_srlv_epi32(_mm256_set1_epi32(int(dxt_load_u32(blocks))), shifts), nibble);
+        const __m256i a23 =
+            _mm256_and_si256(_mm256_srlv_epi32(_mm256_set1_epi32(int(dxt_load_u32(blocks + 4))), shifts), nibble);
         rows01 = _mm256_or_si256(rows01, _mm256_or_si256(_mm256_slli_epi32(a01, 24), _mm256_slli_epi32(a01, 28)));
         rows23 = _mm256_or_si256(rows23, _mm256_or_si256(_mm256_slli_epi32(a23, 24), _mm256_slli_epi32(a23, 28)));
         store_rows(destination, stride, rows01);
@@ -100,7 +102,8 @@ QV_AVX2 void decode_dxt5_row_avx2(const uint8_t* blocks, size_t count, uint8_t* 
         pick_colours(colour_palette(blocks + 8, 0, _mm_set1_epi32(-1)), dxt_load_u32(blocks + 12), rows01, rows23);
         const __m256i alphas = alpha_palette(blocks[0], blocks[1]);
         const uint64_t field = dxt_load_u64(blocks) >> 16;
-        const __m256i i01 = _mm256_and_si256(_mm256_srlv_epi32(_mm256_set1_epi32(int(field & 0xffffff)), shifts), seven);
+        const __m256i i01 =
+            _mm256_and_si256(_mm256_srlv_epi32(_mm256_set1_epi32(int(field & 0xffffff)), shifts), seven);
         const __m256i i23 = _mm256_and_si256(_mm256_srlv_epi32(_mm256_set1_epi32(int(field >> 24)), shifts), seven);
         rows01 = _mm256_or_si256(rows01, _mm256_permutevar8x32_epi32(alphas, i01));
         rows23 = _mm256_or_si256(rows23, _mm256_permutevar8x32_epi32(alphas, i23));

@@ -45,7 +45,8 @@ inline __m128i four_colour_mode(const uint8_t* colour) {
 inline __m128i explicit_alpha(const uint8_t* block) {
     const __m128i nibbles = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(block));
     const __m128i mask = _mm_set1_epi8(15);
-    const __m128i values = _mm_unpacklo_epi8(_mm_and_si128(nibbles, mask), _mm_and_si128(_mm_srli_epi16(nibbles, 4), mask));
+    const __m128i values =
+        _mm_unpacklo_epi8(_mm_and_si128(nibbles, mask), _mm_and_si128(_mm_srli_epi16(nibbles, 4), mask));
     return _mm_or_si128(values, _mm_slli_epi16(values, 4));
 }
 

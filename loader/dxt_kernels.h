@@ -8,8 +8,7 @@
 #include <cstdint>
 
 #include "loader/cpu_features.h"
-
-using BlockRowDecoder = void (*)(const uint8_t* blocks, size_t count, uint8_t* destination, size_t stride);
+#include "loader/dxt_blocks.h"
 
 struct DxtKernels {
     BlockRowDecoder dxt1, dxt3, dxt5;

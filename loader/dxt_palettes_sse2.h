@@ -45,7 +45,8 @@ static inline __m128i dxt_colour_palette(__m128i endpoints, __m128i four_colours
         _mm_mulhi_epu16(_mm_add_epi16(_mm_add_epi16(endpoints, endpoints), swapped), _mm_set1_epi16(-21845)), 1);
     const __m128i half = _mm_srli_epi16(_mm_add_epi16(endpoints, swapped), 1);
     const __m128i middle_only = _mm_and_si128(half, _mm_setr_epi32(-1, -1, 0, 0));
-    const __m128i between = _mm_or_si128(_mm_and_si128(four_colours, thirds), _mm_andnot_si128(four_colours, middle_only));
+    const __m128i between =
+        _mm_or_si128(_mm_and_si128(four_colours, thirds), _mm_andnot_si128(four_colours, middle_only));
     return _mm_packus_epi16(endpoints, between);
 }
 
@@ -76,8 +77,9 @@ static inline DxtAlphaSetup dxt_alpha_setup(uint32_t a0, uint32_t a1) {
 static inline __m128i dxt_alpha_values(const DxtAlphaSetup& s, __m128i index) {
     const __m128i is0 = _mm_cmpeq_epi16(index, _mm_setzero_si128());
     const __m128i is1 = _mm_cmpeq_epi16(index, _mm_set1_epi16(1));
-    const __m128i weight = _mm_or_si128(_mm_andnot_si128(_mm_or_si128(is0, is1), _mm_sub_epi16(index, _mm_set1_epi16(1))),
-                                        _mm_and_si128(is1, s.divisor));
+    const __m128i weight =
+        _mm_or_si128(_mm_andnot_si128(_mm_or_si128(is0, is1), _mm_sub_epi16(index, _mm_set1_epi16(1))),
+                     _mm_and_si128(is1, s.divisor));
     const __m128i sum = _mm_add_epi16(s.a0_times_d, _mm_mullo_epi16(weight, s.step));
     const __m128i alpha = _mm_mulhi_epu16(_mm_slli_epi16(sum, 2), s.reciprocal);
     const __m128i is6 = _mm_and_si128(s.six_values, _mm_cmpeq_epi16(index, _mm_set1_epi16(6)));

@@ -14,7 +14,8 @@ QV_AVX2 inline __m256 halves_to_floats(__m128i halves) {
     const __m256i h = _mm256_cvtepu16_epi32(halves);
     const __m256i exponent = _mm256_set1_epi32(0x7c00);
     const __m256i top = _mm256_cmpeq_epi32(_mm256_and_si256(h, exponent), exponent);
-    const __m256i no_mantissa = _mm256_cmpeq_epi32(_mm256_and_si256(h, _mm256_set1_epi32(1023)), _mm256_setzero_si256());
+    const __m256i no_mantissa =
+        _mm256_cmpeq_epi32(_mm256_and_si256(h, _mm256_set1_epi32(1023)), _mm256_setzero_si256());
     const __m256i sign = _mm256_slli_epi32(_mm256_and_si256(h, _mm256_set1_epi32(0x8000)), 16);
     const __m256i top_value = _mm256_blendv_epi8(_mm256_or_si256(sign, _mm256_set1_epi32(0x47ffe000)),
                                                  _mm256_set1_epi32(0x47800000), no_mantissa);

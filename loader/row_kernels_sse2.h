@@ -32,7 +32,8 @@ struct R5G6B5Fields {
 struct A1R5G5B5Fields {
     static Channels16 channels(__m128i v) {
         const __m128i at9 = _mm_set1_epi16(0x3e00);
-        return {widen5_at9(_mm_and_si128(_mm_srli_epi16(v, 1), at9)), widen5_at9(_mm_and_si128(_mm_slli_epi16(v, 4), at9)),
+        return {widen5_at9(_mm_and_si128(_mm_srli_epi16(v, 1), at9)),
+                widen5_at9(_mm_and_si128(_mm_slli_epi16(v, 4), at9)),
                 widen5_at9(_mm_and_si128(_mm_slli_epi16(v, 9), at9)),
                 _mm_and_si128(_mm_srai_epi16(v, 15), _mm_set1_epi16(255))};
     }
@@ -59,9 +60,11 @@ static inline __m128 halves_to_floats(__m128i h) {
     const __m128i sign = _mm_slli_epi32(_mm_and_si128(h, _mm_set1_epi32(0x8000)), 16);
     const __m128i exponent = _mm_and_si128(_mm_srli_epi32(h, 10), _mm_set1_epi32(31));
     const __m128i mantissa = _mm_slli_epi32(_mm_and_si128(h, _mm_set1_epi32(1023)), 13);
-    const __m128i normal = _mm_or_si128(sign, _mm_or_si128(_mm_slli_epi32(_mm_add_epi32(exponent, _mm_set1_epi32(112)), 23), mantissa));
+    const __m128i normal =
+        _mm_or_si128(sign, _mm_or_si128(_mm_slli_epi32(_mm_add_epi32(exponent, _mm_set1_epi32(112)), 23), mantissa));
     const __m128i one_binade = _mm_set1_epi32(113 << 23);
-    const __m128 scaled = _mm_sub_ps(_mm_castsi128_ps(_mm_or_si128(one_binade, mantissa)), _mm_castsi128_ps(one_binade));
+    const __m128 scaled =
+        _mm_sub_ps(_mm_castsi128_ps(_mm_or_si128(one_binade, mantissa)), _mm_castsi128_ps(one_binade));
     const __m128i small = _mm_or_si128(sign, _mm_castps_si128(scaled));
     const __m128i no_mantissa = _mm_cmpeq_epi32(mantissa, _mm_setzero_si128());
     const __m128i top = _mm_or_si128(_mm_and_si128(no_mantissa, _mm_set1_epi32(0x47800000)),

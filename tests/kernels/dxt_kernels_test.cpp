@@ -2,6 +2,8 @@
 // against the block rules computed here from scratch: every colour endpoint
 // against sampled partners in both orders, every pair of alpha endpoints,
 // millions of seeded random blocks, and rows of blocks at odd addresses.
+#include "loader/dxt_kernels.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,10 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "loader/dxt_kernels.h"
 #include "tests/kernels/dxt_rules.h"
-#include "tests/kernels/seeded_random.h"
 #include "tests/kernels/kernel_paths.h"
+#include "tests/kernels/seeded_random.h"
 
 namespace {
 
@@ -64,11 +65,10 @@ void expect_rules(const Variant& variant, const std::vector<uint8_t>& all_blocks
             if (std::memcmp(image.data(), expected.data(), 4 * stride) == 0) continue;
             const size_t at = size_t(std::mismatch(image.begin(), image.end(), expected.begin()).first - image.begin());
             const uint8_t* block = blocks + at % stride / 16 * variant.block_bytes;
-            ADD_FAILURE() << level_name(level) << " " << variant.name << " block " << first + at % stride / 16
-                          << " (" << std::hex << le(block, 8) << " "
-                          << (variant.block_bytes == 16 ? le(block + 8, 8) : 0) << std::dec << ") pixel row "
-                          << at / stride << " byte " << at % 16 << ": got " << int(image[at]) << ", the rules give "
-                          << int(expected[at]);
+            ADD_FAILURE() << level_name(level) << " " << variant.name << " block " << first + at % stride / 16 << " ("
+                          << std::hex << le(block, 8) << " " << (variant.block_bytes == 16 ? le(block + 8, 8) : 0)
+                          << std::dec << ") pixel row " << at / stride << " byte " << at % 16 << ": got "
+                          << int(image[at]) << ", the rules give " << int(expected[at]);
             return;
         }
     }
@@ -119,7 +119,7 @@ TEST(DxtKernels, EveryColourEndpointInBothOrders) {
                         // Red holds the top bits: c0 > c1 needs red0 >= red1, c0 <= c1 red0 <= red1.
                         if (!(modes == 2 && ch == 0 && (mode == 0 ? a < b : a > b))) {
                             ASSERT_TRUE(seen[((mode * 3 + ch) * 64 + a) * 64 + b])
-                            << variant.name << " mode " << mode << " channel " << ch << " " << a << "," << b;
+                                << variant.name << " mode " << mode << " channel " << ch << " " << a << "," << b;
                         }
             }
         expect_rules(variant, blocks);
@@ -180,7 +180,8 @@ TEST(DxtKernels, WritesOnlyItsBlocksAtOddAddresses) {
                 (dxt_kernels(level).*variant.decoder)(source, count, destination, stride);
                 for (size_t at = 0; at < area.size(); ++at) {
                     const ptrdiff_t offset = ptrdiff_t(at) - 33;
-                    const bool inside = offset >= 0 && size_t(offset) / stride < 4 && size_t(offset) % stride < count * 16;
+                    const bool inside =
+                        offset >= 0 && size_t(offset) / stride < 4 && size_t(offset) % stride < count * 16;
                     if (!inside) {
                         ASSERT_EQ(area[at], 0xa5) << level_name(level) << " " << variant.name << " count " << count
                                                   << " wrote byte " << offset;

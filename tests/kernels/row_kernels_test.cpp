@@ -3,6 +3,8 @@
 // half layouts, every 10-bit field, rows of every width from 1 to 67 at odd
 // addresses, in place where the layout converts in place, and not one byte
 // written past the host row.
+#include "loader/row_kernels.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,10 +12,9 @@
 #include <cstring>
 #include <vector>
 
-#include "loader/row_kernels.h"
+#include "tests/kernels/kernel_paths.h"
 #include "tests/kernels/row_rules.h"
 #include "tests/kernels/seeded_random.h"
-#include "tests/kernels/kernel_paths.h"
 
 namespace {
 
@@ -55,8 +56,8 @@ std::vector<std::pair<SimdLevel, RowKernel>> kernels(const RowCase& c) {
 
 // The pixels a kernel says it converted agree with the rules; a vector
 // path must have converted all but the last few.
-void expect_prefix(const RowCase& c, SimdLevel level, const uint8_t* file_row, const uint8_t* host_row,
-                   uint32_t width, uint32_t done) {
+void expect_prefix(const RowCase& c, SimdLevel level, const uint8_t* file_row, const uint8_t* host_row, uint32_t width,
+                   uint32_t done) {
     ASSERT_LE(done, width) << level_name(level) << " " << c.name;
     if (level != SimdLevel::scalar) {
         ASSERT_GE(done + 16, width) << level_name(level) << " " << c.name;
@@ -99,7 +100,8 @@ TEST(RowKernels, EveryValue) {
         const uint32_t width = uint32_t(file_row.size() / c.file_bytes);
         for (const auto& [level, kernel] : kernels(c)) {
             std::vector<uint8_t> host_row(size_t(width) * c.host_bytes);
-            expect_prefix(c, level, file_row.data(), host_row.data(), width, kernel(file_row.data(), host_row.data(), width));
+            expect_prefix(c, level, file_row.data(), host_row.data(), width,
+                          kernel(file_row.data(), host_row.data(), width));
         }
     }
 }
@@ -126,8 +128,8 @@ TEST(RowKernels, EveryWidthAtOddAddresses) {
                 std::vector<uint8_t> row(file);
                 const uint32_t done = kernel(row.data() + 1, row.data() + 1, width);
                 expect_prefix(c, level, file_row, row.data() + 1, width, done);
-                ASSERT_EQ(std::memcmp(row.data() + 1 + size_t(done) * c.file_bytes, file_row + size_t(done) * c.file_bytes,
-                                      size_t(width - done) * c.file_bytes),
+                ASSERT_EQ(std::memcmp(row.data() + 1 + size_t(done) * c.file_bytes,
+                                      file_row + size_t(done) * c.file_bytes, size_t(width - done) * c.file_bytes),
                           0)
                     << level_name(level) << " " << c.name << " width " << width;
             }

@@ -73,7 +73,7 @@ struct DxtCase {
 };
 
 constexpr DxtCase DXT_CASES[] = {
-    {"DXT1", 8, dxt_rules::reference_dxt1}, {"DXT2", 16, dxt_rules::reference_dxt3},
+    {"DXT1", 8, dxt_rules::reference_dxt1},  {"DXT2", 16, dxt_rules::reference_dxt3},
     {"DXT3", 16, dxt_rules::reference_dxt3}, {"DXT4", 16, dxt_rules::reference_dxt5},
     {"DXT5", 16, dxt_rules::reference_dxt5},
 };
@@ -142,7 +142,8 @@ TEST(EveryPath, RowLayoutsOfEveryWidth) {
     on_every_path([] {
         for (const RowCase& c : ROW_CASES)
             for (uint32_t width = 1; width <= 67; ++width) {
-                const std::vector<uint8_t> data = random_bytes(size_t(width) * HEIGHT * c.file_bytes, width * 7 + c.file_bytes);
+                const std::vector<uint8_t> data =
+                    random_bytes(size_t(width) * HEIGHT * c.file_bytes, width * 7 + c.file_bytes);
                 const DdsBuilder header = c.fourcc ? DdsBuilder::with_fourcc(width, HEIGHT, c.fourcc)
                                                    : DdsBuilder::with_masks(width, HEIGHT, c.bits, c.r, c.g, c.b, c.a);
                 const LoadRecord r = load_with(test_module(), dds_file(header, data));
