@@ -84,20 +84,28 @@ constexpr bool masks_match(const PixelLayoutInfo& row, const DdsPixelFormat& pf)
     return true;
 }
 
-// The layout a pixel-format block names, or null when it names none we read.
-// With DDPF_FOURCC set only dwFourCC decides; otherwise only the bit count, the
-// masks and DDPF_PALETTEINDEXED8. No other field or flag plays a part.
-constexpr const PixelLayoutInfo* find_pixel_layout(const DdsPixelFormat& pf) {
+// The index of the layout a pixel-format block names, or PIXEL_LAYOUT_COUNT
+// when it names none we read. With DDPF_FOURCC set only dwFourCC decides;
+// otherwise only the bit count, the masks and DDPF_PALETTEINDEXED8. No other
+// field or flag plays a part.
+constexpr int pixel_layout_index(const DdsPixelFormat& pf) {
     const bool by_fourcc = (pf.dwFlags & DDPF_FOURCC) != 0;
-    for (const PixelLayoutInfo& row : PIXEL_LAYOUTS) {
+    for (int i = 0; i < PIXEL_LAYOUT_COUNT; ++i) {
+        const PixelLayoutInfo& row = PIXEL_LAYOUTS[i];
         if (by_fourcc) {
-            if (row.fourcc != 0 && row.fourcc == pf.dwFourCC) return &row;
+            if (row.fourcc != 0 && row.fourcc == pf.dwFourCC) return i;
         } else if (row.fourcc == 0 && row.bit_count == pf.dwRGBBitCount && masks_match(row, pf) &&
                    (pf.dwFlags & row.required_flags) == row.required_flags) {
-            return &row;
+            return i;
         }
     }
-    return nullptr;
+    return PIXEL_LAYOUT_COUNT;
+}
+
+// The same as a row, or null.
+constexpr const PixelLayoutInfo* find_pixel_layout(const DdsPixelFormat& pf) {
+    const int index = pixel_layout_index(pf);
+    return index < PIXEL_LAYOUT_COUNT ? &PIXEL_LAYOUTS[index] : nullptr;
 }
 
 // One row per layout, in PixelLayout order: a row left out shifts or

@@ -16,5 +16,10 @@ bool dispatch_pixel_format(FileStream& file, LoadJob& job, int32_t attribute_tex
     }
     LoadContext load{file, job, header, attribute_text_mode};
     const LayoutReader& layout = layout_reader(info->layout);
-    return layout.read(load, layout);
+    switch (layout.family) {
+    case ReaderFamily::rows: return read_uncompressed_image(load, layout);
+    case ReaderFamily::blocks: return read_dxt_image(load, layout);
+    case ReaderFamily::palette: break;
+    }
+    return read_palette_image(load, layout);
 }

@@ -1,6 +1,5 @@
 #include "loader/layout_table.h"
 
-#include "loader/loader.h"
 #include "loader/palette_conversions.h"
 
 namespace {
@@ -15,15 +14,15 @@ constexpr LayoutReader rows() {
     static_assert(Converter::pixel_bytes == pixel_layout_info(Layout).file_bytes);
     static_assert(Converter::host_bytes == kind_bytes_per_pixel[Kind]);
     static_assert(!Converter::in_place || Converter::pixel_bytes == Converter::host_bytes);
-    return {Layout, read_uncompressed_image, Kind, Converter::convert, Converter::in_place, {}, {}, {}};
+    return {Layout, ReaderFamily::rows, Kind, Converter::convert, Converter::in_place, {}, {}, {}};
 }
 
 constexpr LayoutReader blocks(PixelLayout layout, DxtVariant variant) {
-    return {layout, read_dxt_image, KIND_RGBA8, nullptr, false, variant, {}, {}};
+    return {layout, ReaderFamily::blocks, KIND_RGBA8, nullptr, false, variant, {}, {}};
 }
 
 constexpr LayoutReader palette(PixelLayout layout, PaletteOutput opaque, PaletteOutput translucent) {
-    return {layout, read_palette_image, opaque.kind, nullptr, false, {}, opaque, translucent};
+    return {layout, ReaderFamily::palette, opaque.kind, nullptr, false, {}, opaque, translucent};
 }
 
 constexpr PaletteOutput INDEXED{KIND_INDEXED8, nullptr};
@@ -84,26 +83,27 @@ constexpr LayoutReader LAYOUT_READERS[PIXEL_LAYOUT_COUNT] = {
 // compile, and a missing one shifts or zero-fills the rows behind it.
 static_assert([] {
     for (int i = 0; i < PIXEL_LAYOUT_COUNT; ++i)
-        if (static_cast<int>(LAYOUT_READERS[i].layout) != i || LAYOUT_READERS[i].read == nullptr) return false;
+        if (static_cast<int>(LAYOUT_READERS[i].layout) != i) return false;
     return true;
 }(), "LAYOUT_READERS rows follow the PixelLayout order");
 
 static_assert([] {
     for (const LayoutReader& row : LAYOUT_READERS)
-        if (row.read == read_dxt_image &&
-            (row.blocks.decode_row == nullptr || row.blocks.block_bytes != pixel_layout_info(row.layout).file_bytes))
+        if (row.family == ReaderFamily::blocks && row.blocks.block_bytes != pixel_layout_info(row.layout).file_bytes)
             return false;
     return true;
 }(), "a block decoder steps by its layout's block size");
 
+// An opaque palette may go to the host as indices, behind the palette itself;
+// a translucent one only as converted pixels.
 static_assert([] {
     for (const LayoutReader& row : LAYOUT_READERS)
-        if (row.read == read_palette_image &&
-            (row.translucent_palette.convert == nullptr ||
-             (row.opaque_palette.convert == nullptr && row.opaque_palette.kind != KIND_INDEXED8)))
+        if (row.family == ReaderFamily::palette &&
+            (row.translucent_palette.kind != KIND_RGBA8 ||
+             (row.opaque_palette.kind != KIND_RGBA8 && row.opaque_palette.kind != KIND_INDEXED8)))
             return false;
     return true;
-}(), "palette rows reach the host converted, or as indices behind the palette");
+}(), "palette rows go to the host as RGBA8 pixels or as indices");
 
 }  // namespace
 

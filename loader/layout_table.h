@@ -11,11 +11,9 @@
 #include "loader/row_conversions.h"
 #include "plugin/image_sink.h"
 
-struct LoadContext;
-struct LayoutReader;
-
-// Runs one load; true exactly when the job's final status is STATUS_OK.
-using FormatReader = bool (*)(LoadContext& load, const LayoutReader& layout);
+// Which reader runs the load: read_uncompressed_image, read_dxt_image or
+// read_palette_image.
+enum class ReaderFamily : uint8_t { rows, blocks, palette };
 
 // Palette pixels into RGBA8 host pixels; `palette` is 256 entries R, G, B, A.
 using PaletteRowConverter = void (*)(const uint8_t* file_row, uint8_t* host_row, uint32_t width,
@@ -30,8 +28,7 @@ struct PaletteOutput {
 
 struct LayoutReader {
     PixelLayout layout;
-    // The reader family: read_uncompressed_image, read_dxt_image or read_palette_image.
-    FormatReader read;
+    ReaderFamily family;
     // The host kind; for a palette layout, the kind with an opaque palette.
     ImageKind kind;
     // Uncompressed: the file row into the host row, null when the file row is the

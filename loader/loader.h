@@ -27,7 +27,8 @@ struct LoadContext {
 // reader the job gets STATUS_UNSUPPORTED and no sink is requested.
 bool dispatch_pixel_format(FileStream& file, LoadJob& job, int32_t attribute_text_mode);
 
-// The reader families of the layout table (FormatReader).
+// The reader families of the layout table; each returns true exactly when the
+// job's final status is STATUS_OK.
 // Uncompressed layouts: the row's converter, row by row.
 bool read_uncompressed_image(LoadContext& load, const LayoutReader& layout);
 // DXT1 to DXT5: the row's block decoder, block row by block row.

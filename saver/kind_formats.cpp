@@ -5,42 +5,42 @@ namespace {
 constexpr uint32_t PF_SIZE = sizeof(DdsPixelFormat);
 
 using P = PixelLayout;
+using R = FileRowFrom;
 
-// One row per ImageKind, in kind order.
+// One row per ImageKind, in kind order; a missing row shifts or zero-fills
+// the rows behind it, which the kind check below catches.
 constexpr KindFormat KIND_FORMATS[IMAGE_KIND_COUNT] = {
     // bytes B, G, R
     {KIND_RGB8, P::R8G8B8, {PF_SIZE, DDPF_RGB, 0, 24, 0x00ff0000, 0x0000ff00, 0x000000ff, 0},
-     0, 0, 0, writer_put_row_rgb8},
+     0, 0, 0, R::rgb8_swapped},
     // an alpha-only surface, not luminance
     {KIND_MONO8, P::A8, {PF_SIZE, DDPF_ALPHA, 0, 8, 0, 0, 0, 0x000000ff},
-     0, DDSCAPS_ALPHA, 0, writer_put_row_raw},
+     0, DDSCAPS_ALPHA, 0, R::host_row},
     // the 1024-byte palette lies between header and rows
     {KIND_INDEXED8, P::P8, {PF_SIZE, DDPF_PALETTEINDEXED8, 0, 8, 0, 0, 0, 0},
-     DDSD_LINEARSIZE, 0, DDS_PALETTE_SIZE, writer_put_row_raw},
+     DDSD_LINEARSIZE, 0, DDS_PALETTE_SIZE, R::host_row},
     {KIND_MONO_F32, P::R32F, {PF_SIZE, DDPF_FOURCC, FOURCC_R32F, 0, 0, 0, 0, 0},
-     0, 0, 0, writer_put_row_raw},
+     0, 0, 0, R::host_row},
     // the four-float layout, alpha 1.0 added
     {KIND_RGB_F32, P::A32B32G32R32F, {PF_SIZE, DDPF_FOURCC, FOURCC_A32B32G32R32F, 0, 0, 0, 0, 0},
-     0, 0, 0, writer_put_row_rgb_f32},
+     0, 0, 0, R::rgb_f32_alpha},
     // bytes B, G, R, A
     {KIND_RGBA8, P::A8R8G8B8, {PF_SIZE, DDPF_RGB | DDPF_ALPHAPIXELS, 0, 32, 0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000},
-     0, DDSCAPS_ALPHA, 0, writer_put_row_rgba8},
+     0, DDSCAPS_ALPHA, 0, R::rgba8_swapped},
     {KIND_RGBA_F32, P::A32B32G32R32F, {PF_SIZE, DDPF_FOURCC, FOURCC_A32B32G32R32F, 0, 0, 0, 0, 0},
-     0, 0, 0, writer_put_row_raw},
+     0, 0, 0, R::host_row},
 };
 
 static_assert([] {
     for (int32_t i = 0; i < IMAGE_KIND_COUNT; ++i)
-        if (KIND_FORMATS[i].kind != i || KIND_FORMATS[i].put_row == nullptr) return false;
+        if (KIND_FORMATS[i].kind != i) return false;
     return true;
 }(), "KIND_FORMATS rows follow the ImageKind order");
 
 // What the saver writes, the loader reads back as the layout the row names.
 static_assert([] {
-    for (const KindFormat& row : KIND_FORMATS) {
-        const PixelLayoutInfo* found = find_pixel_layout(row.pixel_format);
-        if (found == nullptr || found->layout != row.layout) return false;
-    }
+    for (const KindFormat& row : KIND_FORMATS)
+        if (pixel_layout_index(row.pixel_format) != static_cast<int>(row.layout)) return false;
     return true;
 }(), "each kind's pixel format names its layout");
 

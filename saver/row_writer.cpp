@@ -149,6 +149,16 @@ int32_t writer_put_row_raw(void* user_data, int32_t row, const void* pixels) {
     return put_row(user_data, row, pixels, host_row_as_is);
 }
 
+decltype(ImageSink::put_row) writer_put_row_for(FileRowFrom from) {
+    switch (from) {
+    case FileRowFrom::rgb8_swapped: return writer_put_row_rgb8;
+    case FileRowFrom::rgba8_swapped: return writer_put_row_rgba8;
+    case FileRowFrom::rgb_f32_alpha: return writer_put_row_rgb_f32;
+    case FileRowFrom::host_row: break;
+    }
+    return writer_put_row_raw;
+}
+
 void writer_complete_file(DdsWriter& writer) {
     if (writer.status != STATUS_OK) return;
     if (writer.header_written == 0 && writer.size_set != 0 && writer.header.dwHeight == 0) {

@@ -16,6 +16,14 @@
 #include "platform/memory.h"
 #include "plugin/module_descriptor.h"
 
+// How the file row is made from the host's row.
+enum class FileRowFrom : uint8_t {
+    host_row,       // as it comes
+    rgb8_swapped,   // R, G, B bytes as B, G, R
+    rgba8_swapped,  // R, G, B, A bytes as B, G, R, A
+    rgb_f32_alpha,  // R, G, B floats with alpha 1.0 added
+};
+
 struct DdsWriter {
     int32_t status = STATUS_OK;
     FileStream* file = nullptr;
@@ -43,6 +51,8 @@ int32_t writer_put_row_rgb8(void* user_data, int32_t row, const void* pixels);
 int32_t writer_put_row_rgba8(void* user_data, int32_t row, const void* pixels);
 int32_t writer_put_row_rgb_f32(void* user_data, int32_t row, const void* pixels);
 int32_t writer_put_row_raw(void* user_data, int32_t row, const void* pixels);
+// The put_row function that makes file rows that way.
+decltype(ImageSink::put_row) writer_put_row_for(FileRowFrom from);
 
 // Called once the host's export function has returned: an image of height 0
 // becomes a header-only file, and a file with fewer rows than its header says

@@ -85,9 +85,10 @@ constexpr uint32_t COLOUR_PATTERNS[] = {0xe4e4e4e4u, 0x1b4eb1e4u};
 // (so in both DXT1 modes), with the index patterns in turn: 4 million pairs
 // rather than all 2^32, yet every pair of field values of each channel
 // (32 x 32 red, 64 x 64 green, 32 x 32 blue) in both modes, which the test
-// checks, since the palettes are computed channel by channel.
+// checks, since the palettes are computed channel by channel. Under a
+// sanitizer, three partners still cover every such pair.
 TEST(DxtKernels, EveryColourEndpointInBothOrders) {
-    constexpr int PARTNERS = 32;
+    constexpr int PARTNERS = 32 / SWEEP_SHARE;
     for (const Variant& variant : VARIANTS) {
         std::vector<uint8_t> blocks(size_t(65536) * PARTNERS * 2 * variant.block_bytes, 0);
         std::vector<bool> seen(2 * 3 * 64 * 64);  // mode, channel, first, second
@@ -154,7 +155,7 @@ TEST(DxtKernels, EveryAlphaEndpointPair) {
 }
 
 TEST(DxtKernels, SeededRandomBlocks) {
-    constexpr size_t BLOCKS = size_t(1) << 20;  // per variant
+    constexpr size_t BLOCKS = (size_t(1) << 20) / SWEEP_SHARE;  // per variant
     for (const Variant& variant : VARIANTS) {
         uint64_t state = 20261218;
         std::vector<uint8_t> blocks(BLOCKS * variant.block_bytes);
