@@ -1,7 +1,8 @@
 // How the loader reads each pixel layout: one row per layout, in PixelLayout
-// order, naming the reader that runs the load and what that reader needs for
-// this layout. Adding a layout means one row here and, when no converter
-// fits yet, one conversion.
+// order, naming the reader family that runs the load and what that reader
+// needs for this layout. A new layout is its name and header signature in
+// dds/pixel_layout.h, one row here and, when no converter fits yet, one
+// conversion.
 #pragma once
 
 #include <cstdint>
