@@ -32,6 +32,45 @@ QV_AVX2 inline __m128i colour_palette(const uint8_t* colour, int16_t alpha, __m1
     return dxt_colour_palette(dxt_endpoints(dxt_load_u32(colour), alpha), four);
 }
 
+// The endpoints and four colours of two colour parts at once, one per 128-bit
+// lane, by the rules of dxt_endpoints() and dxt_colour_palette(): `words`
+// holds c0 x4, c1 x4 in the 16-bit lanes of each half, `four` is all ones
+// in the lanes of a four-colour block. Each half becomes col0 col1 col2 col3.
+QV_AVX2 inline __m256i colour_palettes(__m256i words, __m256i four, int16_t alpha) {
+    const __m256i red = _mm256_and_si256(_mm256_srli_epi16(words, 2), _mm256_setr_epi16(0x3e00, 0, 0, 0, 0x3e00, 0, 0, 0,
+                                                                                     0x3e00, 0, 0, 0, 0x3e00, 0, 0, 0));
+    const __m256i green = _mm256_and_si256(_mm256_slli_epi16(words, 1), _mm256_setr_epi16(0, 0x0fc0, 0, 0, 0, 0x0fc0, 0, 0,
+                                                                                        0, 0x0fc0, 0, 0, 0, 0x0fc0, 0, 0));
+    const __m256i blue = _mm256_and_si256(_mm256_slli_epi16(words, 9), _mm256_setr_epi16(0, 0, 0x3e00, 0, 0, 0, 0x3e00, 0,
+                                                                                       0, 0, 0x3e00, 0, 0, 0, 0x3e00, 0));
+    const __m256i fields = _mm256_or_si256(_mm256_or_si256(red, green), blue);
+    const __m256i endpoints = _mm256_or_si256(
+        _mm256_mulhi_epu16(fields, _mm256_setr_epi16(1053, 4145, 1053, 0, 1053, 4145, 1053, 0, 1053, 4145, 1053, 0, 1053,
+                                                     4145, 1053, 0)),
+        _mm256_setr_epi16(0, 0, 0, alpha, 0, 0, 0, alpha, 0, 0, 0, alpha, 0, 0, 0, alpha));
+    const __m256i swapped = _mm256_shuffle_epi32(endpoints, 0x4e);  // e1, e0
+    const __m256i thirds = _mm256_srli_epi16(
+        _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_add_epi16(endpoints, endpoints), swapped), _mm256_set1_epi16(-21845)),
+        1);
+    const __m256i half = _mm256_srli_epi16(_mm256_add_epi16(endpoints, swapped), 1);
+    const __m256i middle_only = _mm256_and_si256(half, _mm256_setr_epi32(-1, -1, 0, 0, -1, -1, 0, 0));
+    const __m256i between = _mm256_blendv_epi8(middle_only, thirds, four);
+    return _mm256_packus_epi16(endpoints, between);
+}
+
+// Colour indices of one block row of two blocks to dword indices into their
+// palettes: `indices` holds block A's index word in dwords 0-3 and block B's
+// in 4-7; B's palette is the upper half, entries 4 to 7.
+QV_AVX2 inline __m256i palette_row(__m256i indices, int y) {
+    const __m256i bits = _mm256_srlv_epi32(indices, _mm256_add_epi32(_mm256_set1_epi32(8 * y),
+                                                                     _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
+    return _mm256_or_si256(_mm256_and_si256(bits, _mm256_set1_epi32(3)), _mm256_setr_epi32(0, 0, 0, 0, 4, 4, 4, 4));
+}
+
+QV_AVX2 inline void store_row(uint8_t* destination, __m256i pixels) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination), pixels);
+}
+
 // The eight alpha entries of a block, each in the top byte of a dword: one
 // multiply-add of (a0, a1) with the mode's weights gives every sum
 // w0 * a0 + w1 * a1 (below 1786), divided as in SSE2 by mulhi(sum << 2, r);
@@ -65,9 +104,28 @@ QV_AVX2 inline __m256i alpha_palette(uint32_t a0, uint32_t a1) {
 }  // namespace
 
 QV_AVX2 void decode_dxt1_row_avx2(const uint8_t* blocks, size_t count, uint8_t* destination, size_t stride) {
-    for (size_t j = 0; j < count; ++j, blocks += 8, destination += 16) {
+    // Two blocks (16 bytes) per step, each block row of both in one 32-byte
+    // store; each half of a register works on one block.
+    const __m256i words_of_lane = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3,  //
+                                                   8, 9, 8, 9, 8, 9, 8, 9, 10, 11, 10, 11, 10, 11, 10, 11);
+    const __m256i first_word = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1,  //
+                                                8, 9, 8, 9, 8, 9, 8, 9, 8, 9, 8, 9, 8, 9, 8, 9);
+    const __m128i sign = _mm_set1_epi16(-32768);
+    size_t j = 0;
+    for (; j + 2 <= count; j += 2, blocks += 16, destination += 32) {
+        const __m128i pair = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks));
+        // The raw words choose the mode, c0 > c1 unsigned (word 0 of each
+        // block against word 1); in three-colour mode index 3 is transparent black.
+        const __m128i greater = _mm_cmpgt_epi16(_mm_xor_si128(pair, sign), _mm_xor_si128(_mm_srli_epi32(pair, 16), sign));
+        const __m256i four = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(greater), first_word);
+        const __m256i both = _mm256_broadcastsi128_si256(pair);
+        const __m256i palettes = colour_palettes(_mm256_shuffle_epi8(both, words_of_lane), four, 255);
+        const __m256i indices = _mm256_permutevar8x32_epi32(both, _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3));
+        for (int y = 0; y < 4; ++y)
+            store_row(destination + size_t(y) * stride, _mm256_permutevar8x32_epi32(palettes, palette_row(indices, y)));
+    }
+    if (j < count) {
         const uint32_t words = dxt_load_u32(blocks);
-        // The raw words choose the mode; in three-colour mode index 3 is transparent black.
         const __m128i four = _mm_set1_epi32(-int32_t((words & 0xffff) > (words >> 16)));
         __m256i rows01, rows23;
         pick_colours(colour_palette(blocks, 255, four), dxt_load_u32(blocks + 4), rows01, rows23);
