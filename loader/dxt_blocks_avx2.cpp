@@ -134,7 +134,9 @@ QV_AVX2 void decode_dxt1_row_avx2(const uint8_t* blocks, size_t count, uint8_t* 
     }
 }
 
-QV_AVX2 void decode_dxt3_row_avx2(const uint8_t* blocks, size_t count, uint8_t* destination, size_t stride) {
+namespace {
+
+QV_AVX2 inline void decode_dxt3_blocks_avx2(const uint8_t* blocks, size_t count, uint8_t* destination, size_t stride) {
     const __m256i nibble = _mm256_set1_epi32(15);
     const __m256i shifts = _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28);
     for (size_t j = 0; j < count; ++j, blocks += 16, destination += 16) {
@@ -152,7 +154,7 @@ QV_AVX2 void decode_dxt3_row_avx2(const uint8_t* blocks, size_t count, uint8_t* 
     }
 }
 
-QV_AVX2 void decode_dxt5_row_avx2(const uint8_t* blocks, size_t count, uint8_t* destination, size_t stride) {
+QV_AVX2 inline void decode_dxt5_blocks_avx2(const uint8_t* blocks, size_t count, uint8_t* destination, size_t stride) {
     const __m256i seven = _mm256_set1_epi32(7);
     const __m256i shifts = _mm256_setr_epi32(0, 3, 6, 9, 12, 15, 18, 21);
     for (size_t j = 0; j < count; ++j, blocks += 16, destination += 16) {
@@ -168,4 +170,92 @@ QV_AVX2 void decode_dxt5_row_avx2(const uint8_t* blocks, size_t count, uint8_t* 
         store_rows(destination, stride, rows01);
         store_rows(destination + 2 * stride, stride, rows23);
     }
+}
+// 16-byte blocks two at a time, block A in the low half of `pair`, block B
+// in the high half: the colours of block row y of both.
+QV_AVX2 inline __m256i colour_row(__m256i palettes, __m256i indices, int y) {
+    return _mm256_permutevar8x32_epi32(palettes, palette_row(indices, y));
+}
+
+QV_AVX2 inline __m256i colour_palettes_of_pair(__m256i pair) {
+    const __m256i words_of_lane = _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 10, 11, 10, 11, 10, 11, 10, 11,  //
+                                                   8, 9, 8, 9, 8, 9, 8, 9, 10, 11, 10, 11, 10, 11, 10, 11);
+    return colour_palettes(_mm256_shuffle_epi8(pair, words_of_lane), _mm256_set1_epi32(-1), 0);
+}
+
+QV_AVX2 inline __m256i load_pair(const uint8_t* blocks) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(blocks));
+}
+
+QV_AVX2 inline __m256i both(__m128i v) { return _mm256_broadcastsi128_si256(v); }
+
+// The alpha palettes of both blocks of a pair as bytes 0-7 (and again 8-15)
+// of each half, by the rules of alpha_palette(): the sums w0 * a0 + w1 * a1
+// in 16-bit lanes with the weights of each block's own mode.
+QV_AVX2 inline __m256i alpha_palettes_of_pair(__m256i pair) {
+    const __m256i a0 = _mm256_shuffle_epi8(pair, _mm256_set1_epi16(int16_t(0xff00 - 0x10000)));
+    const __m256i a1 = _mm256_shuffle_epi8(pair, _mm256_set1_epi16(int16_t(0xff01 - 0x10000)));
+    const __m256i eight = _mm256_cmpgt_epi16(a0, a1);
+    const __m256i w0 = _mm256_blendv_epi8(both(_mm_setr_epi16(5, 0, 4, 3, 2, 1, 0, 0)),
+                                          both(_mm_setr_epi16(7, 0, 6, 5, 4, 3, 2, 1)), eight);
+    const __m256i w1 = _mm256_blendv_epi8(both(_mm_setr_epi16(0, 5, 1, 2, 3, 4, 0, 0)),
+                                          both(_mm_setr_epi16(0, 7, 1, 2, 3, 4, 5, 6)), eight);
+    const __m256i reciprocal = _mm256_blendv_epi8(_mm256_set1_epi16(3277), _mm256_set1_epi16(2341), eight);
+    const __m256i sums = _mm256_add_epi16(_mm256_mullo_epi16(a0, w0), _mm256_mullo_epi16(a1, w1));
+    const __m256i alpha = _mm256_mulhi_epu16(_mm256_slli_epi16(sums, 2), reciprocal);
+    // Six-value mode: entries 6 and 7 are 0 and 255 (their weights are 0).
+    const __m256i alphas = _mm256_or_si256(alpha, _mm256_andnot_si256(eight, both(_mm_setr_epi16(0, 0, 0, 0, 0, 0, 0, 255))));
+    return _mm256_packus_epi16(alphas, alphas);
+}
+
+// Byte-shuffle controls that put alpha entry idx of pixel k of block row y
+// into byte 3 of dword k and zero bytes 0 to 2. `bits` holds 32 bits of each
+// block's index field from the row pair's first row (bit 0 = its pixel 0).
+QV_AVX2 inline __m256i alpha_row_control(__m256i bits, int y) {
+    const int s = 24 - 12 * (y & 1);
+    const __m256i to_byte3 = _mm256_sllv_epi32(bits, _mm256_setr_epi32(s, s - 3, s - 6, s - 9, s, s - 3, s - 6, s - 9));
+    return _mm256_or_si256(_mm256_and_si256(to_byte3, _mm256_set1_epi32(0x07000000)), _mm256_set1_epi32(0x00808080));
+}
+
+}  // namespace
+
+QV_AVX2 void decode_dxt3_row_avx2(const uint8_t* blocks, size_t count, uint8_t* destination, size_t stride) {
+    size_t j = 0;
+    for (; j + 2 <= count; j += 2, blocks += 32, destination += 32) {
+        const __m256i pair = load_pair(blocks);
+        const __m256i palettes = colour_palettes_of_pair(pair);
+        const __m256i indices = _mm256_shuffle_epi32(pair, 0xff);
+        const __m256i alpha_words[2] = {_mm256_shuffle_epi32(pair, 0x00), _mm256_shuffle_epi32(pair, 0x55)};
+        for (int y = 0; y < 4; ++y) {
+            // 4-bit alpha times 17 in the top byte: n << 28 | n << 24.
+            const int s = 16 * (y & 1);
+            const __m256i n = _mm256_srlv_epi32(alpha_words[y / 2], _mm256_setr_epi32(s, s + 4, s + 8, s + 12, s, s + 4,
+                                                                                      s + 8, s + 12));
+            const __m256i alpha = _mm256_or_si256(_mm256_slli_epi32(n, 28),
+                                                  _mm256_and_si256(_mm256_slli_epi32(n, 24), _mm256_set1_epi32(0x0f000000)));
+            store_row(destination + size_t(y) * stride, _mm256_or_si256(colour_row(palettes, indices, y), alpha));
+        }
+    }
+    decode_dxt3_blocks_avx2(blocks, count - j, destination, stride);
+}
+
+QV_AVX2 void decode_dxt5_row_avx2(const uint8_t* blocks, size_t count, uint8_t* destination, size_t stride) {
+    size_t j = 0;
+    for (; j + 2 <= count; j += 2, blocks += 32, destination += 32) {
+        const __m256i pair = load_pair(blocks);
+        const __m256i palettes = colour_palettes_of_pair(pair);
+        const __m256i indices = _mm256_shuffle_epi32(pair, 0xff);
+        const __m256i alphas = alpha_palettes_of_pair(pair);
+        // Rows 0-1 are bits 16-39 of the block, rows 2-3 bits 40-63.
+        const __m256i alpha_bits[2] = {
+            _mm256_shuffle_epi8(pair, _mm256_setr_epi8(2, 3, 4, 5, 2, 3, 4, 5, 2, 3, 4, 5, 2, 3, 4, 5, 2, 3, 4, 5, 2, 3, 4,
+                                                       5, 2, 3, 4, 5, 2, 3, 4, 5)),
+            _mm256_shuffle_epi8(pair, _mm256_setr_epi8(5, 6, 7, 8, 5, 6, 7, 8, 5, 6, 7, 8, 5, 6, 7, 8, 5, 6, 7, 8, 5, 6, 7,
+                                                       8, 5, 6, 7, 8, 5, 6, 7, 8))};
+        for (int y = 0; y < 4; ++y) {
+            const __m256i alpha = _mm256_shuffle_epi8(alphas, alpha_row_control(alpha_bits[y / 2], y));
+            store_row(destination + size_t(y) * stride, _mm256_or_si256(colour_row(palettes, indices, y), alpha));
+        }
+    }
+    decode_dxt5_blocks_avx2(blocks, count - j, destination, stride);
 }
