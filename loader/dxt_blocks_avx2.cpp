@@ -58,13 +58,14 @@ QV_AVX2 inline __m256i colour_palettes(__m256i words, __m256i four, int16_t alph
     return _mm256_packus_epi16(endpoints, between);
 }
 
-// Colour indices of one block row of two blocks to dword indices into their
-// palettes: `indices` holds block A's index word in dwords 0-3 and block B's
-// in 4-7; B's palette is the upper half, entries 4 to 7.
-QV_AVX2 inline __m256i palette_row(__m256i indices, int y) {
+// The colours of block row y of two blocks: `indices` holds block A's index
+// word in dwords 0-3 and block B's in 4-7, each half of `palettes` the four
+// colours of its block. The in-lane permute reads only the low two bits of
+// each shifted word, which are the pixel's index.
+QV_AVX2 inline __m256i colour_row(__m256i palettes, __m256i indices, int y) {
     const __m256i bits = _mm256_srlv_epi32(indices, _mm256_add_epi32(_mm256_set1_epi32(8 * y),
                                                                      _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
-    return _mm256_or_si256(_mm256_and_si256(bits, _mm256_set1_epi32(3)), _mm256_setr_epi32(0, 0, 0, 0, 4, 4, 4, 4));
+    return _mm256_castps_si256(_mm256_permutevar_ps(_mm256_castsi256_ps(palettes), bits));
 }
 
 QV_AVX2 inline void store_row(uint8_t* destination, __m256i pixels) {
@@ -122,7 +123,7 @@ QV_AVX2 void decode_dxt1_row_avx2(const uint8_t* blocks, size_t count, uint8_t* 
         const __m256i palettes = colour_palettes(_mm256_shuffle_epi8(both, words_of_lane), four, 255);
         const __m256i indices = _mm256_permutevar8x32_epi32(both, _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3));
         for (int y = 0; y < 4; ++y)
-            store_row(destination + size_t(y) * stride, _mm256_permutevar8x32_epi32(palettes, palette_row(indices, y)));
+            store_row(destination + size_t(y) * stride, colour_row(palettes, indices, y));
     }
     if (j < count) {
         const uint32_t words = dxt_load_u32(blocks);
@@ -170,11 +171,6 @@ QV_AVX2 inline void decode_dxt5_blocks_avx2(const uint8_t* blocks, size_t count,
         store_rows(destination, stride, rows01);
         store_rows(destination + 2 * stride, stride, rows23);
     }
-}
-// 16-byte blocks two at a time, block A in the low half of `pair`, block B
-// in the high half: the colours of block row y of both.
-QV_AVX2 inline __m256i colour_row(__m256i palettes, __m256i indices, int y) {
-    return _mm256_permutevar8x32_epi32(palettes, palette_row(indices, y));
 }
 
 QV_AVX2 inline __m256i colour_palettes_of_pair(__m256i pair) {
