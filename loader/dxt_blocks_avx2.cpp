@@ -1,8 +1,11 @@
-// AVX2 block decoders: the palettes as in SSE2, then two block rows (eight
-// pixels) at a time by a variable shift of the index word and a dword
-// permute through the palette. Only these functions are built for AVX2; the
-// rest of the module stays baseline x86-64, and simd_level() runs them only
-// where the processor and the operating system support AVX2.
+// AVX2 block decoders: two blocks per step, one in each 128-bit half, their
+// palettes computed together and each block row of both picked by a variable
+// shift of the index words and an in-lane permute, then stored as 32 bytes.
+// A last odd block goes through the one-block versions (the palette as in
+// SSE2, two block rows of one block per register). Only these functions are
+// built for AVX2; the rest of the module stays baseline x86-64, and
+// simd_level() runs them only where the processor and the operating system
+// support AVX2.
 #include <immintrin.h>
 
 #include "loader/dxt_kernels.h"
