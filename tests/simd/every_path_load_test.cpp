@@ -13,6 +13,7 @@
 #include "tests/kernels/row_rules.h"
 #include "tests/kernels/seeded_random.h"
 #include "tests/support/dds_builder.h"
+#include "tests/support/sample_files.h"
 #include "tests/support/test_env.h"
 #include "tools/host/host_jobs.h"
 
@@ -61,21 +62,16 @@ std::string dds_file(DdsBuilder header, const std::vector<uint8_t>& data) {
     return header.write("every_path.dds");
 }
 
-constexpr uint32_t code(const char* fourcc) {
-    return uint32_t(uint8_t(fourcc[0])) | uint32_t(uint8_t(fourcc[1])) << 8 | uint32_t(uint8_t(fourcc[2])) << 16 |
-           uint32_t(uint8_t(fourcc[3])) << 24;
-}
-
+// The signature, pixel or block size and host kind of each layout come from
+// the tests' layout table; only the rule of its pixels is written here.
 struct DxtCase {
-    const char* fourcc;
-    size_t block_bytes;
+    const char* layout;
     dxt_rules::Pixels (*reference)(const uint8_t*);
 };
 
 constexpr DxtCase DXT_CASES[] = {
-    {"DXT1", 8, dxt_rules::reference_dxt1},  {"DXT2", 16, dxt_rules::reference_dxt3},
-    {"DXT3", 16, dxt_rules::reference_dxt3}, {"DXT4", 16, dxt_rules::reference_dxt5},
-    {"DXT5", 16, dxt_rules::reference_dxt5},
+    {"DXT1", dxt_rules::reference_dxt1}, {"DXT2", dxt_rules::reference_dxt3}, {"DXT3", dxt_rules::reference_dxt3},
+    {"DXT4", dxt_rules::reference_dxt5}, {"DXT5", dxt_rules::reference_dxt5},
 };
 
 // Every x86-64 processor has SSE2, so at least these two paths are tried.
@@ -94,18 +90,19 @@ TEST(EveryPath, BlockImagesOfEveryWidth) {
     on_every_path([] {
         for (const DxtCase& c : DXT_CASES)
             for (uint32_t width = 1; width <= 67; ++width) {
+                const SampleLayout& layout = sample_layout(c.layout);
+                const size_t block_bytes = layout.file_bytes;
                 const size_t across = (width + 3) / 4;
-                const std::vector<uint8_t> data = random_bytes(across * 2 * c.block_bytes, width * 131 + c.block_bytes);
-                const LoadRecord r =
-                    load_with(test_module(), dds_file(DdsBuilder::with_fourcc(width, HEIGHT, code(c.fourcc)), data));
-                ASSERT_EQ(r.status, STATUS_OK) << c.fourcc << " width " << width;
+                const std::vector<uint8_t> data = random_bytes(across * 2 * block_bytes, width * 131 + block_bytes);
+                const LoadRecord r = load_with(test_module(), dds_file(sample_header(layout, width, HEIGHT), data));
+                ASSERT_EQ(r.status, STATUS_OK) << c.layout << " width " << width;
                 ASSERT_EQ(r.violation, "");
                 for (uint32_t y = 0; y < HEIGHT; ++y)
                     for (uint32_t x = 0; x < width; ++x) {
                         const dxt_rules::Pixels block =
-                            c.reference(data.data() + ((y / 4) * across + x / 4) * c.block_bytes);
+                            c.reference(data.data() + ((y / 4) * across + x / 4) * block_bytes);
                         ASSERT_EQ(std::memcmp(r.row(y) + 4 * x, block[(y % 4) * 4 + x % 4].data(), 4), 0)
-                            << c.fourcc << " width " << width << " pixel " << x << "," << y;
+                            << c.layout << " width " << width << " pixel " << x << "," << y;
                     }
             }
     });
@@ -113,28 +110,25 @@ TEST(EveryPath, BlockImagesOfEveryWidth) {
 
 struct RowCase {
     const char* layout;
-    uint32_t fourcc;            // non-zero: a FourCC layout
-    uint32_t bits, r, g, b, a;  // otherwise its masks
-    uint32_t file_bytes, host_bytes;
     void (*reference)(const uint8_t* pixel, uint8_t* host);
 };
 
 void ref_a8r8g8b8(const uint8_t* p, uint8_t* out) { out[0] = p[2], out[1] = p[1], out[2] = p[0], out[3] = p[3]; }
 
 const RowCase ROW_CASES[] = {
-    {"A8R8G8B8", 0, 32, 0xff0000, 0xff00, 0xff, 0xff000000, 4, 4, ref_a8r8g8b8},
-    {"R8G8B8", 0, 24, 0xff0000, 0xff00, 0xff, 0, 3, 3, row_rules::ref_r8g8b8},
-    {"R5G6B5", 0, 16, 0xf800, 0x07e0, 0x001f, 0, 2, 3, row_rules::ref_r5g6b5},
-    {"A1R5G5B5", 0, 16, 0x7c00, 0x03e0, 0x001f, 0x8000, 2, 4, row_rules::ref_a1r5g5b5},
-    {"X1R5G5B5", 0, 16, 0x7c00, 0x03e0, 0x001f, 0, 2, 3, row_rules::ref_x1r5g5b5},
-    {"A4R4G4B4", 0, 16, 0x0f00, 0x00f0, 0x000f, 0xf000, 2, 4, row_rules::ref_a4r4g4b4},
-    {"X4R4G4B4", 0, 16, 0x0f00, 0x00f0, 0x000f, 0, 2, 3, row_rules::ref_x4r4g4b4},
-    {"L16", 0, 16, 0xffff, 0, 0, 0, 2, 4, row_rules::ref_l16},
-    {"A2B10G10R10", 0, 32, 0x000003ff, 0x000ffc00, 0x3ff00000, 0xc0000000, 4, 16, row_rules::ref_a2b10g10r10},
-    {"A2R10G10B10", 0, 32, 0x3ff00000, 0x000ffc00, 0x000003ff, 0xc0000000, 4, 16, row_rules::ref_a2r10g10b10},
-    {"A16B16G16R16", 36, 0, 0, 0, 0, 0, 8, 16, row_rules::ref_a16b16g16r16},
-    {"R16F", 111, 0, 0, 0, 0, 0, 2, 4, row_rules::ref_r16f},
-    {"A16B16G16R16F", 113, 0, 0, 0, 0, 0, 8, 16, row_rules::ref_a16b16g16r16f},
+    {"A8R8G8B8", ref_a8r8g8b8},
+    {"R8G8B8", row_rules::ref_r8g8b8},
+    {"R5G6B5", row_rules::ref_r5g6b5},
+    {"A1R5G5B5", row_rules::ref_a1r5g5b5},
+    {"X1R5G5B5", row_rules::ref_x1r5g5b5},
+    {"A4R4G4B4", row_rules::ref_a4r4g4b4},
+    {"X4R4G4B4", row_rules::ref_x4r4g4b4},
+    {"L16", row_rules::ref_l16},
+    {"A2B10G10R10", row_rules::ref_a2b10g10r10},
+    {"A2R10G10B10", row_rules::ref_a2r10g10b10},
+    {"A16B16G16R16", row_rules::ref_a16b16g16r16},
+    {"R16F", row_rules::ref_r16f},
+    {"A16B16G16R16F", row_rules::ref_a16b16g16r16f},
 };
 
 TEST(EveryPath, RowLayoutsOfEveryWidth) {
@@ -142,18 +136,19 @@ TEST(EveryPath, RowLayoutsOfEveryWidth) {
     on_every_path([] {
         for (const RowCase& c : ROW_CASES)
             for (uint32_t width = 1; width <= 67; ++width) {
+                const SampleLayout& layout = sample_layout(c.layout);
+                const uint32_t file_bytes = layout.file_bytes;
+                const uint32_t host_bytes = kind_bytes_per_pixel[layout.kind];
                 const std::vector<uint8_t> data =
-                    random_bytes(size_t(width) * HEIGHT * c.file_bytes, width * 7 + c.file_bytes);
-                const DdsBuilder header = c.fourcc ? DdsBuilder::with_fourcc(width, HEIGHT, c.fourcc)
-                                                   : DdsBuilder::with_masks(width, HEIGHT, c.bits, c.r, c.g, c.b, c.a);
-                const LoadRecord r = load_with(test_module(), dds_file(header, data));
+                    random_bytes(size_t(width) * HEIGHT * file_bytes, width * 7 + file_bytes);
+                const LoadRecord r = load_with(test_module(), dds_file(sample_header(layout, width, HEIGHT), data));
                 ASSERT_EQ(r.status, STATUS_OK) << c.layout << " width " << width;
                 ASSERT_EQ(r.violation, "");
                 uint8_t expected[16];
                 for (uint32_t y = 0; y < HEIGHT; ++y)
                     for (uint32_t x = 0; x < width; ++x) {
-                        c.reference(data.data() + (size_t(y) * width + x) * c.file_bytes, expected);
-                        ASSERT_EQ(std::memcmp(r.row(y) + size_t(x) * c.host_bytes, expected, c.host_bytes), 0)
+                        c.reference(data.data() + (size_t(y) * width + x) * file_bytes, expected);
+                        ASSERT_EQ(std::memcmp(r.row(y) + size_t(x) * host_bytes, expected, host_bytes), 0)
                             << c.layout << " width " << width << " pixel " << x << "," << y;
                     }
             }
