@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/image_sink.h"
+#include "plugin/image_kind_table.h"
 #include "tests/support/file_layouts.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "dds/dds_header.h"
 #include "loader/layout_table.h"
 #include "platform/file_stream.h"
-#include "plugin/module_descriptor.h"
+#include "plugin/module_entries.h"
 
 // What one load owns. Everything a reader needs travels here rather than in
 // module-wide state, so loads on different threads cannot disturb each other.

@@ -1,4 +1,4 @@
-#include "plugin/module_descriptor.h"
+#include "plugin/module_entries.h"
 
 #include "plugin/export.h"
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "plugin/image_kind_table.h"
 #include "plugin/module_descriptor.h"
 #include "tools/ddshost/stdio_file.h"
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "plugin/image_kind_table.h"
 #include "plugin/module_descriptor.h"
 #include "tools/host/module_library.h"
 
