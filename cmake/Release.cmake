@@ -20,15 +20,36 @@ else()
     set(QV_DDS_PROGRAM_DESTINATION bin)
 endif()
 install(TARGETS QV_DDS LIBRARY DESTINATION ${QV_DDS_MODULE_DESTINATION})
-# The host-facing headers; they include nothing but standard headers.
+# The host-facing headers (C, nothing but standard headers), the example host
+# and a CMake package over them: find_package(QV_DDS) gives QV_DDS::headers
+# and QV_DDS_MODULE, the installed module file.
 install(FILES "${PROJECT_SOURCE_DIR}/plugin/module_descriptor.h" "${PROJECT_SOURCE_DIR}/plugin/image_sink.h"
         DESTINATION include/plugin)
+if(WIN32)
+    set(QV_DDS_DOC_DESTINATION .)
+else()
+    set(QV_DDS_DOC_DESTINATION share/QV_DDS)
+endif()
+install(FILES "${PROJECT_SOURCE_DIR}/examples/example_host.c" "${PROJECT_SOURCE_DIR}/examples/CMakeLists.txt"
+        DESTINATION ${QV_DDS_DOC_DESTINATION}/examples)
+install(FILES "${PROJECT_SOURCE_DIR}/CHANGELOG.md" DESTINATION ${QV_DDS_DOC_DESTINATION})
+include(CMakePackageConfigHelpers)
+set(QV_DDS_CMAKE_DESTINATION lib/cmake/QV_DDS)
+configure_package_config_file("${PROJECT_SOURCE_DIR}/cmake/QV_DDSConfig.cmake.in"
+                              "${PROJECT_BINARY_DIR}/QV_DDSConfig.cmake"
+                              INSTALL_DESTINATION ${QV_DDS_CMAKE_DESTINATION})
+# Not architecture-independent: the records are laid out for 64-bit pointers,
+# so a 32-bit build does not find the package.
+write_basic_package_version_file("${PROJECT_BINARY_DIR}/QV_DDSConfigVersion.cmake" COMPATIBILITY SameMajorVersion)
+install(FILES "${PROJECT_BINARY_DIR}/QV_DDSConfig.cmake" "${PROJECT_BINARY_DIR}/QV_DDSConfigVersion.cmake"
+        DESTINATION ${QV_DDS_CMAKE_DESTINATION})
 if(TARGET ddshost)
     install(TARGETS ddshost RUNTIME DESTINATION ${QV_DDS_PROGRAM_DESTINATION})
 endif()
 
 if(WIN32)
-    install(FILES "${PROJECT_SOURCE_DIR}/release/INSTALL.txt" DESTINATION .)
+    configure_file("${PROJECT_SOURCE_DIR}/release/INSTALL.txt" "${PROJECT_BINARY_DIR}/INSTALL.txt" @ONLY)
+    install(FILES "${PROJECT_BINARY_DIR}/INSTALL.txt" DESTINATION .)
     # `cmake --build --preset windows --target package`: build/windows/QV_DDS-<version>-win64.zip
     set(CPACK_GENERATOR ZIP)
     set(CPACK_PACKAGE_NAME QV_DDS)

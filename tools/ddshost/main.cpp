@@ -24,6 +24,7 @@ constexpr const char* USAGE = R"(usage: ddshost [--module PATH] COMMAND ...
   gallery FILE.dds... -o DIR            decode files into DIR with an index.html to look at
   --png fast|small                      load and gallery: fast PNG compression (the default)
                                         or smaller files that take many times longer
+  --version                             the version, and the module file ddshost uses
 kinds: rgb8 mono8 indexed8 mono_f32 rgb_f32 rgba8 rgba_f32
 Float kinds go to 16-bit PNG clamped to 0..1, or with --float to PFM (alpha in NAME.alpha.pfm).
 The module is the one this build made (or the one beside ddshost once installed), unless
@@ -152,11 +153,16 @@ int main(int argc, char** argv) {
     CommandOptions options;
     std::string command;
     std::vector<GivenOption> given;
+    bool version = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "-h" || arg == "--help") {
             std::printf("%s", USAGE);
             return 0;
+        }
+        if (arg == "--version") {
+            version = true;
+            continue;
         }
         if (arg.size() > 1 && arg[0] == '-') {
             const OptionRule* rule = find_rule(arg);
@@ -174,19 +180,26 @@ int main(int argc, char** argv) {
         }
     }
 
-    if (command.empty()) return usage_error("no command");
-    bool known = false;
+    if (version) {
+        if (!command.empty() || given.size() > 1 || (given.size() == 1 && given[0].rule->name != "--module"))
+            return usage_error("--version takes only --module");
+        if (!given.empty()) options.module_path = given[0].value;
+    } else if (command.empty()) {
+        return usage_error("no command");
+    }
+    bool known = version;
     for (std::string_view name : COMMANDS) known |= command == name;
     if (!known) return usage_error("unknown command " + command);
     bool seed_given = false;
     for (const GivenOption& option : given) {
+        if (version) break;
         if (!applies_to(*option.rule, command))
             return usage_error(std::string(option.rule->name) + " does not apply to " + command);
         std::string why;
         if (!apply(option, options, why)) return usage_error(why);
         seed_given |= option.rule->name == "--seed";
     }
-    const std::string problem = check_command(command, options, seed_given);
+    const std::string problem = version ? "" : check_command(command, options, seed_given);
     if (!problem.empty()) return usage_error(problem);
 
     if (options.module_path.empty()) {
@@ -198,6 +211,10 @@ int main(int argc, char** argv) {
     if (!module.open(options.module_path, error)) {
         std::fprintf(stderr, "ddshost: %s\n", error.c_str());
         return 2;
+    }
+    if (version) {
+        std::printf("ddshost %s\nmodule %s\n", QV_DDS_VERSION, options.module_path.c_str());
+        return 0;
     }
     if (command == "info") return run_info(module, options);
     if (command == "load") return run_load(module, options);
