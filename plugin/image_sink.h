@@ -77,7 +77,8 @@ typedef enum ImageKind {
  *      lost). Only R, G, B are read; entries never set are black.
  *   3. put_row(row, pixels) for every row 0 .. height - 1, in any order.
  *      Returns 0 when written, else STATUS_FAILED; after a failure every call
- *      returns it and writes nothing.
+ *      returns it and writes nothing. The save succeeds only for a complete
+ *      file: every row delivered (height 0: set_size alone).
  *   May call: finish(0) to read the status so far; finish(non-zero) to fail
  *   the save (returns STATUS_FAILED); set_attribute at any time (ignored). */
 typedef struct ImageSink {

@@ -28,10 +28,9 @@
  *     allocates or opens is released before the entry returns.
  *
  * Threads: the module starts no threads and takes no locks; every call,
- * sink calls included, runs on the thread that called the entry. Loads share
- * module-wide state, so no two loads may run at the same time in a process.
- * Saves share nothing: they may run on several threads at once, beside a
- * load. */
+ * sink calls included, runs on the thread that called the entry. Each call
+ * keeps its state to itself, so loads and saves may run on several threads
+ * at once, each with its own job and sink. */
 #ifndef QV_DDS_MODULE_DESCRIPTOR_H
 #define QV_DDS_MODULE_DESCRIPTOR_H
 
@@ -56,7 +55,7 @@ typedef enum JobStatus {
     /* Loader: out of memory, create_sink gave null, put_row refused a row, a
      * bad or short palette. Saver: kind outside 0..6, the file cannot be
      * created, a row before a non-zero width, a failed write or seek,
-     * finish(non-zero). */
+     * finish(non-zero), rows still missing when export_image returns. */
     STATUS_FAILED = 99
     /* Once the loader has a sink, the job keeps whatever finish returns. */
 } JobStatus;

@@ -30,12 +30,12 @@ msvc=(clang --target=x86_64-pc-windows-msvc -ffreestanding)
 matrix=(
     "gcc|c|c99 c11 c17"
     "clang|c|c99 c11 c17"
-    "$mingw_c|c|c99 c11"
-    "${msvc[*]}|c|c99 c11"
+    "$mingw_c|c|c99 c11 c17"
+    "${msvc[*]}|c|c99 c11 c17"
     "g++|c++|c++98 c++11 c++14 c++17 c++20"
     "clang++|c++|c++98 c++11 c++14 c++17 c++20"
-    "$mingw_cxx|c++|c++98 c++11 c++14 c++20"
-    "${msvc[*]}|c++|c++98 c++11 c++14 c++20"
+    "$mingw_cxx|c++|c++98 c++11 c++14 c++17 c++20"
+    "${msvc[*]}|c++|c++98 c++11 c++14 c++17 c++20"
 )
 checked=0
 for row in "${matrix[@]}"; do
