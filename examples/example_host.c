@@ -81,15 +81,12 @@ static int32_t image_finish(void* user_data, int32_t status) {
 
 static ImageSink* create_sink(void* user_data, int32_t kind) {
     Image* image = (Image*)user_data;
-    if (kind < 0 || kind >= IMAGE_KIND_COUNT) return NULL;
+    const ImageSink sink = {.kind = kind, .user_data = image, .finish = image_finish, .set_size = image_set_size,
+                            .set_attribute = image_set_attribute, .put_row = image_put_row,
+                            .set_palette_entry = image_set_palette_entry};
+    if (kind < 0 || kind >= IMAGE_KIND_COUNT) return NULL; /* null refuses the load */
     image->kind = kind;
-    image->sink.kind = kind;
-    image->sink.user_data = image;
-    image->sink.finish = image_finish;
-    image->sink.set_size = image_set_size;
-    image->sink.set_attribute = image_set_attribute;
-    image->sink.put_row = image_put_row;
-    image->sink.set_palette_entry = image_set_palette_entry;
+    image->sink = sink;
     return &image->sink;
 }
 
@@ -139,11 +136,9 @@ static intptr_t export_image(void* user_data, ImageSink* sink, intptr_t zero) {
 }
 
 int main(int argc, char** argv) {
+    static Image image; /* zeroed */
     const ModuleDescriptor* descriptor;
     ModuleEntryFunction loader, saver;
-    Image image;
-    LoadJob load;
-    SaveJob save;
     if (argc != 5) {
         fprintf(stderr, "usage: example_host MODULE IN.dds OUT.pam OUT.dds\n");
         return 2;
@@ -162,12 +157,8 @@ int main(int argc, char** argv) {
     }
     descriptor->init();
 
-    memset(&image, 0, sizeof image);
-    memset(&load, 0, sizeof load);
-    load.user_data = &image;
-    load.file_name = argv[2];
-    load.create_sink = create_sink;
-    load.release_sink = release_sink;
+    LoadJob load = {.user_data = &image, .file_name = argv[2], .create_sink = create_sink,
+                    .release_sink = release_sink};
     if (loader(CMD_RUN, 0, &load) != 0 || load.status != STATUS_OK || image.pixels == NULL) {
         fprintf(stderr, "%s: not loaded, status %d\n", argv[2], (int)load.status);
         return 1;
@@ -178,11 +169,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    memset(&save, 0, sizeof save);
-    save.user_data = &image;
-    save.kind = image.kind;
-    save.file_name = argv[4];
-    save.export_image = export_image;
+    SaveJob save = {.user_data = &image, .kind = image.kind, .file_name = argv[4], .export_image = export_image};
     if (saver(CMD_RUN, 0, &save) != 0 || save.status != STATUS_OK) {
         fprintf(stderr, "%s: not saved, status %d\n", argv[4], (int)save.status);
         return 1;
