@@ -11,23 +11,23 @@ using P = PixelLayout;
 constexpr KindFormat KIND_FORMATS[IMAGE_KIND_COUNT] = {
     // bytes B, G, R
     {KIND_RGB8, P::R8G8B8, {PF_SIZE, DDPF_RGB, 0, 24, 0x00ff0000, 0x0000ff00, 0x000000ff, 0},
-     0, 0, 0, reorder_rgb8_as_bgr8},
+     0, 0, 0, RGB8_AS_BGR8},
     // an alpha-only surface, not luminance
     {KIND_MONO8, P::A8, {PF_SIZE, DDPF_ALPHA, 0, 8, 0, 0, 0, 0x000000ff},
-     0, DDSCAPS_ALPHA, 0, host_row_as_is},
+     0, DDSCAPS_ALPHA, 0, AS_HOST_ROW},
     // the 1024-byte palette lies between header and rows
     {KIND_INDEXED8, P::P8, {PF_SIZE, DDPF_PALETTEINDEXED8, 0, 8, 0, 0, 0, 0},
-     DDSD_LINEARSIZE, 0, DDS_PALETTE_SIZE, host_row_as_is},
+     DDSD_LINEARSIZE, 0, DDS_PALETTE_SIZE, AS_HOST_ROW},
     {KIND_MONO_F32, P::R32F, {PF_SIZE, DDPF_FOURCC, FOURCC_R32F, 0, 0, 0, 0, 0},
-     0, 0, 0, host_row_as_is},
+     0, 0, 0, AS_HOST_ROW},
     // the four-float layout, alpha 1.0 added
     {KIND_RGB_F32, P::A32B32G32R32F, {PF_SIZE, DDPF_FOURCC, FOURCC_A32B32G32R32F, 0, 0, 0, 0, 0},
-     0, 0, 0, rgb_f32_with_alpha},
+     0, 0, 0, RGB_F32_WITH_ALPHA},
     // bytes B, G, R, A
     {KIND_RGBA8, P::A8R8G8B8, {PF_SIZE, DDPF_RGB | DDPF_ALPHAPIXELS, 0, 32, 0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000},
-     0, DDSCAPS_ALPHA, 0, reorder_rgba8_as_bgra8},
+     0, DDSCAPS_ALPHA, 0, RGBA8_AS_BGRA8},
     {KIND_RGBA_F32, P::A32B32G32R32F, {PF_SIZE, DDPF_FOURCC, FOURCC_A32B32G32R32F, 0, 0, 0, 0, 0},
-     0, 0, 0, host_row_as_is},
+     0, 0, 0, AS_HOST_ROW},
 };
 
 static_assert([] {
@@ -42,13 +42,6 @@ static_assert([] {
         if (pixel_layout_index(row.pixel_format) != static_cast<int>(row.layout)) return false;
     return true;
 }(), "each kind's pixel format names its layout");
-
-// A zero-filled row would hand put_row no way to make its file rows.
-static_assert([] {
-    for (const KindFormat& row : KIND_FORMATS)
-        if (row.prepare_row == nullptr) return false;
-    return true;
-}(), "every kind has its row preparer");
 
 // A row stored as the host gives it must already have the file's pixel size.
 static_assert([] {

@@ -17,7 +17,7 @@ void apply_kind_format(DdsWriter& writer, const KindFormat& format) {
     writer.header.dwPitchOrLinearSize = format.pitch_or_linear_size;
     writer.bytes_per_pixel = file_bytes_per_pixel(format);
     writer.converts_rows = converts_rows(format);
-    writer.prepare_row = format.prepare_row;
+    writer.prepare_row = format.file_row.prepare;
 }
 
 }  // namespace
