@@ -41,13 +41,36 @@ int64_t system_read(int descriptor, void* destination, size_t bytes) {
     }
 #endif
 }
+
+// The file stays out of programs that the host starts while it is open: such
+// a program would hold it open (on Windows, locked) after we have closed it.
+#if defined(_WIN32)
+constexpr const char* READ_MODE = "rbN";  // not inherited
+constexpr const char* WRITE_MODE = "wbN";
+#else
+constexpr const char* READ_MODE = "rbe";  // close-on-exec
+constexpr const char* WRITE_MODE = "wbe";
+#endif
+
+std::FILE* open_file(const char* name, const char* mode) {
+#if defined(_WIN32)
+    return std::fopen(name, mode);
+#else
+    for (;;) {
+        // Opening a FIFO waits for its writer; a signal meanwhile is no failure.
+        std::FILE* file = std::fopen(name, mode);
+        if (file != nullptr || errno != EINTR) return file;
+    }
+#endif
+}
 }  // namespace
 
 bool FileStream::open(const char* name, Mode mode) {
     close();
     if (fault_injection::fail_open()) return false;
-    file_ = std::fopen(name, mode == Mode::read ? "rb" : "wb");
+    file_ = open_file(name, mode == Mode::read ? READ_MODE : WRITE_MODE);
     if (file_ == nullptr) return false;
+    writing_ = mode == Mode::write;
     // Without the memory for either buffer the stream still works: reads
     // unbuffered, writes through the default stdio buffer.
     if (mode == Mode::read) {
@@ -130,9 +153,11 @@ bool FileStream::seek(uint64_t offset) {
 
 bool FileStream::close() {
     if (file_ == nullptr) return false;
-    const bool flushed = !fault_injection::fail_flush() && std::fflush(file_) == 0;
+    // Reads bypass the stream's buffer, so only a written stream has bytes to flush.
+    const bool flushed = !writing_ || (!fault_injection::fail_flush() && std::fflush(file_) == 0);
     const bool closed = std::fclose(file_) == 0;
     file_ = nullptr;
+    writing_ = false;
     descriptor_ = -1;
     buffer_.reset();
     filled_ = consumed_ = 0;

@@ -3,7 +3,8 @@
 // announced, so a load neither waits for nor consumes anything behind the data
 // it needs (a pipe whose writer stays open, say). Writing is buffered by stdio,
 // with the one thing it does not give portably: an absolute 64-bit seek.
-// Closing reports whether every buffered byte reached the file.
+// Closing reports whether every buffered byte reached the file. Files are
+// opened close-on-exec (Linux) or not inheritable (Windows).
 #pragma once
 
 #include <cstddef>
@@ -34,7 +35,7 @@ public:
     bool write(const void* source, size_t bytes);
     // Absolute position from the start of the file.
     bool seek(uint64_t offset);
-    // True when the stream was open and flushing and closing both succeeded.
+    // True when the stream was open and closing (and, after writing, flushing) succeeded.
     bool close();
 
 private:
@@ -45,6 +46,7 @@ private:
 
     std::FILE* file_ = nullptr;
     int descriptor_ = -1;  // of file_, for reading
+    bool writing_ = false;
     // Writing: the stream's buffer, which must outlive it. Reading: our own
     // read-ahead, holding file bytes [consumed_, filled_) not yet handed out.
     AlignedBuffer buffer_;

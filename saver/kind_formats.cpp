@@ -5,30 +5,29 @@ namespace {
 constexpr uint32_t PF_SIZE = sizeof(DdsPixelFormat);
 
 using P = PixelLayout;
-using R = FileRowFrom;
 
 // One row per ImageKind, in kind order; a missing row shifts or zero-fills
 // the rows behind it, which the kind check below catches.
 constexpr KindFormat KIND_FORMATS[IMAGE_KIND_COUNT] = {
     // bytes B, G, R
     {KIND_RGB8, P::R8G8B8, {PF_SIZE, DDPF_RGB, 0, 24, 0x00ff0000, 0x0000ff00, 0x000000ff, 0},
-     0, 0, 0, R::rgb8_swapped},
+     0, 0, 0, RGB8_AS_BGR8},
     // an alpha-only surface, not luminance
     {KIND_MONO8, P::A8, {PF_SIZE, DDPF_ALPHA, 0, 8, 0, 0, 0, 0x000000ff},
-     0, DDSCAPS_ALPHA, 0, R::host_row},
+     0, DDSCAPS_ALPHA, 0, AS_HOST_ROW},
     // the 1024-byte palette lies between header and rows
     {KIND_INDEXED8, P::P8, {PF_SIZE, DDPF_PALETTEINDEXED8, 0, 8, 0, 0, 0, 0},
-     DDSD_LINEARSIZE, 0, DDS_PALETTE_SIZE, R::host_row},
+     DDSD_LINEARSIZE, 0, DDS_PALETTE_SIZE, AS_HOST_ROW},
     {KIND_MONO_F32, P::R32F, {PF_SIZE, DDPF_FOURCC, FOURCC_R32F, 0, 0, 0, 0, 0},
-     0, 0, 0, R::host_row},
+     0, 0, 0, AS_HOST_ROW},
     // the four-float layout, alpha 1.0 added
     {KIND_RGB_F32, P::A32B32G32R32F, {PF_SIZE, DDPF_FOURCC, FOURCC_A32B32G32R32F, 0, 0, 0, 0, 0},
-     0, 0, 0, R::rgb_f32_alpha},
+     0, 0, 0, RGB_F32_WITH_ALPHA},
     // bytes B, G, R, A
     {KIND_RGBA8, P::A8R8G8B8, {PF_SIZE, DDPF_RGB | DDPF_ALPHAPIXELS, 0, 32, 0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000},
-     0, DDSCAPS_ALPHA, 0, R::rgba8_swapped},
+     0, DDSCAPS_ALPHA, 0, RGBA8_AS_BGRA8},
     {KIND_RGBA_F32, P::A32B32G32R32F, {PF_SIZE, DDPF_FOURCC, FOURCC_A32B32G32R32F, 0, 0, 0, 0, 0},
-     0, 0, 0, R::host_row},
+     0, 0, 0, AS_HOST_ROW},
 };
 
 static_assert([] {

@@ -4,18 +4,30 @@
 
 #include "pixels/pixel_ops.h"
 
-void reorder_rgb8_as_bgr8(const uint8_t* source, uint8_t* destination, uint32_t width) {
-    swap_red_blue_rgb_row(source, destination, width);
+const uint8_t* host_row_as_is(const void* host_row, uint8_t*, uint32_t) {
+    return static_cast<const uint8_t*>(host_row);
 }
 
-void reorder_rgba8_as_bgra8(const uint8_t* source, uint8_t* destination, uint32_t width) {
+const uint8_t* reorder_rgb8_as_bgr8(const void* host_row, uint8_t* converted, uint32_t width) {
+    swap_red_blue_rgb_row(static_cast<const uint8_t*>(host_row), converted, width);
+    return converted;
+}
+
+const uint8_t* reorder_rgba8_as_bgra8(const void* host_row, uint8_t* converted, uint32_t width) {
+    const auto* source = static_cast<const uint8_t*>(host_row);
     const size_t bytes = size_t(width) * 4;
     for (size_t i = 0; i < bytes; i += 4) {
         uint32_t pixel;
         std::memcpy(&pixel, source + i, 4);
         pixel = swap_red_blue(pixel);
-        std::memcpy(destination + i, &pixel, 4);
+        std::memcpy(converted + i, &pixel, 4);
     }
+    return converted;
+}
+
+// The width fits a signed count: set_size refuses rows longer than 32 bits can say.
+const uint8_t* rgb_f32_with_alpha(const void* host_row, uint8_t* converted, uint32_t width) {
+    return static_cast<const uint8_t*>(expand_rgb_to_rgba_f32(host_row, converted, int32_t(width)));
 }
 
 void* expand_rgb_to_rgba_f32(const void* source, void* destination, int32_t count) {

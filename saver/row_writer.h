@@ -15,29 +15,23 @@
 #include "platform/file_stream.h"
 #include "platform/memory.h"
 #include "plugin/module_descriptor.h"
-
-// How the file row is made from the host's row.
-enum class FileRowFrom : uint8_t {
-    host_row,       // as it comes
-    rgb8_swapped,   // R, G, B bytes as B, G, R
-    rgba8_swapped,  // R, G, B, A bytes as B, G, R, A
-    rgb_f32_alpha,  // R, G, B floats with alpha 1.0 added
-};
+#include "saver/pixel_order.h"
 
 struct DdsWriter {
     int32_t status = STATUS_OK;
     FileStream* file = nullptr;
-    int32_t header_written = 0;
+    bool header_written = false;
     uint32_t bytes_per_pixel = 0;
     AlignedBuffer converted_row;  // one file row, converting kinds only
-    int32_t converts_rows = 0;
+    bool converts_rows = false;
+    RowPreparer prepare_row = host_row_as_is;  // the kind's, from its KindFormat row
     int32_t current_row = 0;   // file position, in data rows from the first
     int32_t rows_in_file = 0;  // one past the highest row written, fillers included
     DdsHeader header{};
     uint8_t palette[DDS_PALETTE_SIZE]{};
     // set_size has been called: tells an empty image (height 0, header-only
     // file) from a host that delivered nothing at all.
-    int32_t size_set = 0;
+    bool size_set = false;
 };
 
 // The sink's functions; user_data is the DdsWriter.
@@ -46,13 +40,9 @@ int32_t writer_finish(void* user_data, int32_t host_status);
 void writer_set_size(void* user_data, uint32_t width, uint32_t height);
 void writer_set_attribute(void* user_data, int32_t id, uintptr_t value, double number);
 void writer_set_palette_entry(void* user_data, uint32_t index, const uint8_t* entry);
-// One per file pixel order: 0 when the row was written, else STATUS_FAILED.
-int32_t writer_put_row_rgb8(void* user_data, int32_t row, const void* pixels);
-int32_t writer_put_row_rgba8(void* user_data, int32_t row, const void* pixels);
-int32_t writer_put_row_rgb_f32(void* user_data, int32_t row, const void* pixels);
-int32_t writer_put_row_raw(void* user_data, int32_t row, const void* pixels);
-// The put_row function that makes file rows that way.
-decltype(ImageSink::put_row) writer_put_row_for(FileRowFrom from);
+// 0 when the row was written, else STATUS_FAILED. The writer's prepare_row
+// makes the file row.
+int32_t writer_put_row(void* user_data, int32_t row, const void* pixels);
 
 // Called once the host's export function has returned: an image of height 0
 // becomes a header-only file, and a file with fewer rows than its header says

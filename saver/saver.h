@@ -20,11 +20,11 @@ struct KindFormat {
     uint32_t extra_flags;           // header dwFlags beyond the common ones
     uint32_t extra_caps;            // dwCaps beyond DDSCAPS_TEXTURE
     uint32_t pitch_or_linear_size;  // the palette's length for the palette layout
-    FileRowFrom file_row;
+    RowPreparation file_row;        // the file row from the host's
 };
 
 constexpr uint32_t file_bytes_per_pixel(const KindFormat& format) { return pixel_layout_info(format.layout).file_bytes; }
-constexpr bool converts_rows(const KindFormat& format) { return format.file_row != FileRowFrom::host_row; }
+constexpr bool converts_rows(const KindFormat& format) { return format.file_row.converts; }
 
 // Null for a value outside the seven kinds.
 const KindFormat* kind_format(int32_t kind);

@@ -16,7 +16,8 @@ void apply_kind_format(DdsWriter& writer, const KindFormat& format) {
     writer.header.dwCaps |= format.extra_caps;
     writer.header.dwPitchOrLinearSize = format.pitch_or_linear_size;
     writer.bytes_per_pixel = file_bytes_per_pixel(format);
-    writer.converts_rows = converts_rows(format) ? 1 : 0;
+    writer.converts_rows = converts_rows(format);
+    writer.prepare_row = format.file_row.prepare;
 }
 
 }  // namespace
@@ -47,7 +48,7 @@ int32_t saver_entry(int32_t command, intptr_t /*host_arg*/, void* job_record) {
     }
 
     ImageSink sink{job.kind, 0, &writer, writer_finish, writer_set_size, writer_set_attribute,
-                   writer_put_row_for(format->file_row), writer_set_palette_entry};
+                   writer_put_row, writer_set_palette_entry};
     if (job.export_image != nullptr) job.export_image(job.user_data, &sink, 0);
 
     writer_complete_file(writer);

@@ -3,8 +3,10 @@
 // of waiting for more data or for the writer to close.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -12,7 +14,10 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #endif
 
@@ -24,6 +29,15 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto WRITER_HOLDS_OPEN = std::chrono::seconds(5);
 constexpr auto LOAD_WITHIN = std::chrono::seconds(1);
+
+const std::vector<uint8_t> A8_ROWS = {10, 20, 30, 40, 50, 60};
+
+// A8, 3 x 2: the two rows are the file's last bytes.
+DdsBuilder a8_file() {
+    DdsBuilder file = DdsBuilder::with_masks(3, 2, 8, 0, 0, 0, 0xff, 0x2);
+    for (uint8_t value : A8_ROWS) file.append_u8(value);
+    return file;
+}
 
 // Writes the bytes into the pipe, then keeps it open until the load is over
 // (or WRITER_HOLDS_OPEN has passed, so a stalled load still ends).
@@ -106,11 +120,8 @@ std::string pipe_name() {
 }  // namespace
 
 TEST(LoadFromPipe, EndsWhenTheLastRowHasArrivedThoughTheWriterStaysOpen) {
-    // A8, 3 x 2: the two rows are the file's last bytes.
-    DdsBuilder file = DdsBuilder::with_masks(3, 2, 8, 0, 0, 0, 0xff, 0x2);
-    file.append({10, 20, 30, 40, 50, 60});
     const std::string name = pipe_name();
-    PipeWriter writer(name, file.bytes);
+    PipeWriter writer(name, a8_file().bytes);
     ASSERT_TRUE(writer.ready());
 
     const Clock::time_point start = Clock::now();
@@ -119,6 +130,83 @@ TEST(LoadFromPipe, EndsWhenTheLastRowHasArrivedThoughTheWriterStaysOpen) {
     EXPECT_EQ(r.status, STATUS_OK);
     EXPECT_EQ(r.kind, KIND_MONO8);
     ASSERT_EQ(r.rows.size(), 2u);
-    EXPECT_EQ(std::vector<uint8_t>(r.pixels.begin(), r.pixels.end()), (std::vector<uint8_t>{10, 20, 30, 40, 50, 60}));
+    EXPECT_EQ(r.pixels, A8_ROWS);
     EXPECT_LT(took, LOAD_WITHIN) << "the load waited for the writer to close";
 }
+
+#if !defined(_WIN32)
+namespace {
+
+constexpr auto GIVE_UP_AFTER = std::chrono::seconds(10);
+
+// Lock-free, so the handler may touch it; read by the writer's thread.
+std::atomic<int> signals_caught{0};
+void count_signal(int) { ++signals_caught; }
+
+// The system call a thread of this process is blocked in, as the kernel tells
+// it; -1 while the thread runs.
+long blocked_in(pid_t thread) {
+    std::ifstream about("/proc/self/task/" + std::to_string(thread) + "/syscall");
+    long number = -1;
+    return about >> number ? number : -1;
+}
+
+bool blocked_in_open(pid_t thread) {
+    const long call = blocked_in(thread);
+    return call == SYS_openat || call == SYS_open;
+}
+
+}  // namespace
+
+// Opening a FIFO waits until a writer comes. A signal whose handler was set
+// without SA_RESTART breaks that wait with EINTR; the load must open again,
+// not fail.
+TEST(LoadFromPipe, ASignalWhileTheOpenWaitsForTheWriterDoesNotFailTheLoad) {
+    const std::string name = scratch_path("interrupted.dds");
+    ASSERT_EQ(mkfifo(name.c_str(), 0600), 0);
+    const std::vector<unsigned char> bytes = a8_file().bytes;
+
+    struct sigaction handler {}, previous {};
+    handler.sa_handler = count_signal;
+    sigemptyset(&handler.sa_mask);
+    handler.sa_flags = 0;  // no SA_RESTART
+    ASSERT_EQ(sigaction(SIGUSR1, &handler, &previous), 0);
+    signals_caught = 0;
+
+    const pid_t loader = pid_t(syscall(SYS_gettid));
+    const pthread_t loader_thread = pthread_self();
+    std::atomic<bool> load_over{false};
+    bool interrupted_in_open = false, open_again = false;
+    std::thread writer([&] {
+        const Clock::time_point give_up = Clock::now() + GIVE_UP_AFTER;
+        auto wait_for = [&](auto condition) {
+            while (!load_over && !condition() && Clock::now() < give_up)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return condition();
+        };
+        interrupted_in_open = wait_for([&] { return blocked_in_open(loader); }) &&
+                              pthread_kill(loader_thread, SIGUSR1) == 0 && wait_for([&] { return signals_caught > 0; });
+        // Waiting in an open again after the signal: the loader retried.
+        open_again = interrupted_in_open && wait_for([&] { return blocked_in_open(loader); });
+        // A writer's non-blocking open succeeds only while a reader is there.
+        int fd = -1;
+        wait_for([&] { return (fd = ::open(name.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; });
+        if (fd < 0) return;
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        (void)written;
+        ::close(fd);
+    });
+
+    const LoadRecord r = load_with(test_module(), name);
+    load_over = true;
+    writer.join();
+    sigaction(SIGUSR1, &previous, nullptr);
+
+    EXPECT_TRUE(interrupted_in_open) << "the signal did not reach the loader while it waited in the open";
+    EXPECT_TRUE(open_again) << "the loader did not open again after the signal";
+    EXPECT_EQ(r.status, STATUS_OK);
+    EXPECT_EQ(r.kind, KIND_MONO8);
+    EXPECT_EQ(r.pixels, A8_ROWS);
+}
+#endif

@@ -55,6 +55,17 @@ TEST(LoadFaults, AFailedOpenIsAReadError) {
     EXPECT_EQ(r.count(HostCall::create_sink), 0);
 }
 
+// Reads do not go through the stream's buffer, so closing a read stream has
+// nothing to flush; a flush that would fail is never reached.
+TEST(LoadFaults, ALoadFlushesNothing) {
+    const SampleFile s = make_sample(sample_layout("A8R8G8B8"), 2, 2);
+    const std::string path = write_sample(s);
+    reset_faults().fail_flush_at = 1;
+    const LoadRecord r = load_with(test_module(), path);
+    EXPECT_EQ(r.status, STATUS_OK);
+    EXPECT_EQ(faults().flushes, 0);
+}
+
 // A read that stops after n bytes is the same, to the loader, as a file of n bytes.
 TEST(LoadFaults, ReadsThatStopAfterAnyByteGiveTheStatusOfACutFile) {
     size_t points = 0;
