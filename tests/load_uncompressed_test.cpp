@@ -191,8 +191,7 @@ TEST(LoadUncompressed, AnyWidthConvertsEveryPixel) {
         Bytes words(size_t(width) * 2 * 2), rgb;
         for (size_t i = 0; i < words.size() / 2; ++i) {
             const uint16_t v = uint16_t(i * 40503u + 11u);
-            words[2 * i] = uint8_t(v);
-            words[2 * i + 1] = uint8_t(v >> 8);
+            le_write(words, 2 * i, v);
             rgb.insert(rgb.end(), {uint8_t((v >> 11) * 255 / 31), uint8_t(((v >> 5) & 63) * 255 / 63),
                                    uint8_t((v & 31) * 255 / 31)});
         }
@@ -208,10 +207,7 @@ TEST(LoadUncompressed, AnyWidthConvertsEveryPixel) {
 // giving 65536 or +-131008 instead of infinities and NaNs.
 TEST(LoadUncompressed, EveryHalfFloatDecodesToItsValue) {
     Bytes file(65536 * 2);
-    for (uint32_t h = 0; h < 65536; ++h) {
-        file[2 * h] = uint8_t(h);
-        file[2 * h + 1] = uint8_t(h >> 8);
-    }
+    for (uint32_t h = 0; h < 65536; ++h) le_write(file, 2 * h, uint16_t(h));
     const LoadRecord r = load_with(test_module(), write_dds(DdsBuilder::with_fourcc(256, 256, 111), file));
     ASSERT_EQ(r.status, STATUS_OK);
     ASSERT_EQ(r.pixels.size(), 65536u * 4);
