@@ -33,6 +33,18 @@ struct LoadHost {
     bool indexed() const { return record.kind == KIND_INDEXED8; }
 };
 
+// The bytes of a whole image of `kind`, when the host keeps one that large:
+// the product is checked, so sides no loader would accept are refused here
+// rather than wrapped into a small allocation.
+bool kept_image_bytes(uint32_t width, uint32_t height, int32_t kind, uint64_t& bytes) {
+    if (!is_image_kind(kind)) return false;
+    const uint64_t pixels = uint64_t(width) * height;  // at most (2^32 - 1)^2: no overflow
+    const uint64_t per_pixel = kind_bytes_per_pixel[kind];
+    if (pixels > MAX_KEPT_PIXEL_BYTES / per_pixel) return false;
+    bytes = pixels * per_pixel;
+    return true;
+}
+
 LoadHost& host_of(void* user_data) { return *static_cast<LoadHost*>(user_data); }
 
 int32_t host_finish(void* user_data, int32_t status) {
@@ -56,8 +68,9 @@ void host_set_size(void* user_data, uint32_t width, uint32_t height) {
     host.log(HostCall::set_size, width, height);
     host.record.width = width;
     host.record.height = height;
-    const uint64_t bytes = uint64_t(width) * height * kind_bytes_per_pixel[host.record.kind];
-    if (host.options.keep_pixels && bytes <= MAX_KEPT_PIXEL_BYTES) host.record.pixels.assign(size_t(bytes), 0);
+    uint64_t bytes = 0;
+    if (host.options.keep_pixels && kept_image_bytes(width, height, host.record.kind, bytes))
+        host.record.pixels.assign(size_t(bytes), 0);
 }
 
 void host_set_attribute(void* user_data, int32_t id, uintptr_t value, double number) {
