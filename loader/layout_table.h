@@ -36,6 +36,8 @@ struct LayoutReader {
     // host row. An in-place converter is given the file row as its host row.
     RowConverter convert;
     bool in_place;
+    // Uncompressed: the vector kernel in front of the converter, or null.
+    KernelSlot<RowKernel> kernel;
     // Block-compressed: the decoder.
     DxtVariant blocks;
     // Palette: the output while every entry is opaque, and once one is not.
