@@ -10,6 +10,7 @@
 
 #include "dds/pixel_layout.h"
 #include "loader/cpu_features.h"
+#include "loader/kernel_tables.h"
 #include "loader/layout_table.h"
 #include "plugin/image_sink.h"
 #include "tools/file_format/seeded_random.h"
@@ -55,14 +56,15 @@ void BM_decode_dxt(benchmark::State& state) {
     state.SetLabel(pixel_layout_info(layout).name);
     if (!at_level(state)) return;
     const DxtVariant& variant = layout_reader(layout).blocks;
+    const BlockRowDecoder decode_row = kernel_for(simd_level(), variant.decoder);  // once per load, as the reader does
     const size_t blocks_across = SIDE / 4, stride = blocks_across * 16;
     const std::vector<uint8_t> blocks = random_bytes(DISTINCT_ROWS * blocks_across * variant.block_bytes);
     std::vector<uint8_t> output_area(4 * stride + OUTPUT_SKEW);
     uint8_t* const output = output_area.data() + OUTPUT_SKEW;
     for (auto _ : state)
         for (uint32_t row = 0; row < SIDE / 4; ++row) {
-            variant.decode_row(blocks.data() + (row % DISTINCT_ROWS) * blocks_across * variant.block_bytes,
-                               blocks_across, output, stride);
+            decode_row(blocks.data() + (row % DISTINCT_ROWS) * blocks_across * variant.block_bytes, blocks_across,
+                       output, stride);
             benchmark::ClobberMemory();
         }
     set_rate(state);

@@ -13,10 +13,10 @@ set(QV_DDS_SHARED_SOURCES
     loader/row_reader.cpp
     loader/layout_table.cpp
     loader/dxt_reader.cpp
-    loader/dxt_blocks.cpp
+    loader/kernel_tables.cpp
+    loader/dxt_blocks_scalar.cpp
     loader/dxt_blocks_sse2.cpp
     loader/dxt_blocks_avx2.cpp
-    loader/row_kernels.cpp
     loader/row_kernels_sse2.cpp
     loader/row_kernels_ssse3.cpp
     loader/row_kernels_avx2.cpp

@@ -12,9 +12,11 @@ std::atomic<uint8_t> supported{UNKNOWN};
 
 // AVX registers are usable only when the operating system saves their upper
 // halves (XCR0 bits 1 and 2), not merely when the processor has them.
+// Volatile: xgetbv faults where OSXSAVE is clear, so it must not be hoisted
+// above that test.
 bool os_saves_ymm() {
     uint32_t low = 0, high = 0;
-    __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    __asm__ volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
     return (low & 6u) == 6u;
 }
 

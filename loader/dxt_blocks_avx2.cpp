@@ -1,42 +1,21 @@
 // AVX2 block decoders: two blocks per step, one in each 128-bit half, their
 // palettes computed together and each block row of both picked by a variable
 // shift of the index words and an in-lane permute, then stored as 32 bytes.
-// A last odd block goes through the one-block versions (the palette as in
-// SSE2, two block rows of one block per register). Only these functions are
+// An odd last block goes through the SSE2 decoder. Only these functions are
 // built for AVX2; the rest of the module stays baseline x86-64, and
 // simd_level() runs them only where the processor and the operating system
 // support AVX2.
 #include <immintrin.h>
 
 #include "loader/dxt_kernels.h"
-#include "loader/dxt_palettes_sse2.h"
+#include "loader/multiply_high.h"
 
 #define QV_AVX2 __attribute__((target("avx2")))
 
 namespace {
 
-QV_AVX2 inline void store_rows(uint8_t* destination, size_t stride, __m256i rows) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(destination), _mm256_castsi256_si128(rows));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + stride), _mm256_extracti128_si256(rows, 1));
-}
-
-// Colours of block rows 0-1 and 2-3 from the 2-bit index word.
-QV_AVX2 inline void pick_colours(__m128i palette, uint32_t index_word, __m256i& rows01, __m256i& rows23) {
-    const __m256i colours = _mm256_broadcastsi128_si256(palette);
-    const __m256i word = _mm256_set1_epi32(int(index_word));
-    const __m256i three = _mm256_set1_epi32(3);
-    rows01 = _mm256_permutevar8x32_epi32(
-        colours, _mm256_and_si256(_mm256_srlv_epi32(word, _mm256_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14)), three));
-    rows23 = _mm256_permutevar8x32_epi32(
-        colours, _mm256_and_si256(_mm256_srlv_epi32(word, _mm256_setr_epi32(16, 18, 20, 22, 24, 26, 28, 30)), three));
-}
-
-QV_AVX2 inline __m128i colour_palette(const uint8_t* colour, int16_t alpha, __m128i four) {
-    return dxt_colour_palette(dxt_endpoints(dxt_load_u32(colour), alpha), four);
-}
-
 // The endpoints and four colours of two colour parts at once, one per 128-bit
-// lane, by the rules of dxt_endpoints() and dxt_colour_palette(): `words`
+// lane, by the rules of the SSE2 decoder's palette: `words`
 // holds c0 x4, c1 x4 in the 16-bit lanes of each half, `four` is all ones
 // in the lanes of a four-colour block. Each half becomes col0 col1 col2 col3.
 QV_AVX2 inline __m256i colour_palettes(__m256i words, __m256i four, int16_t alpha) {
@@ -47,14 +26,13 @@ QV_AVX2 inline __m256i colour_palettes(__m256i words, __m256i four, int16_t alph
     const __m256i blue = _mm256_and_si256(_mm256_slli_epi16(words, 9), _mm256_setr_epi16(0, 0, 0x3e00, 0, 0, 0, 0x3e00, 0,
                                                                                        0, 0, 0x3e00, 0, 0, 0, 0x3e00, 0));
     const __m256i fields = _mm256_or_si256(_mm256_or_si256(red, green), blue);
+    constexpr int16_t R = WIDEN5_AT_BIT9, G = WIDEN6_AT_BIT6, B = WIDEN5_AT_BIT9;
     const __m256i endpoints = _mm256_or_si256(
-        _mm256_mulhi_epu16(fields, _mm256_setr_epi16(1053, 4145, 1053, 0, 1053, 4145, 1053, 0, 1053, 4145, 1053, 0, 1053,
-                                                     4145, 1053, 0)),
+        _mm256_mulhi_epu16(fields, _mm256_setr_epi16(R, G, B, 0, R, G, B, 0, R, G, B, 0, R, G, B, 0)),
         _mm256_setr_epi16(0, 0, 0, alpha, 0, 0, 0, alpha, 0, 0, 0, alpha, 0, 0, 0, alpha));
     const __m256i swapped = _mm256_shuffle_epi32(endpoints, 0x4e);  // e1, e0
-    const __m256i thirds = _mm256_srli_epi16(
-        _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_add_epi16(endpoints, endpoints), swapped), _mm256_set1_epi16(-21845)),
-        1);
+    const __m256i twice_plus = _mm256_add_epi16(_mm256_add_epi16(endpoints, endpoints), swapped);
+    const __m256i thirds = _mm256_srli_epi16(_mm256_mulhi_epu16(twice_plus, _mm256_set1_epi16(int16_t(THIRD))), 1);
     const __m256i half = _mm256_srli_epi16(_mm256_add_epi16(endpoints, swapped), 1);
     const __m256i middle_only = _mm256_and_si256(half, _mm256_setr_epi32(-1, -1, 0, 0, -1, -1, 0, 0));
     const __m256i between = _mm256_blendv_epi8(middle_only, thirds, four);
@@ -73,36 +51,6 @@ QV_AVX2 inline __m256i colour_row(__m256i palettes, __m256i indices, int y) {
 
 QV_AVX2 inline void store_row(uint8_t* destination, __m256i pixels) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination), pixels);
-}
-
-// The eight alpha entries of a block, each in the top byte of a dword: one
-// multiply-add of (a0, a1) with the mode's weights gives every sum
-// w0 * a0 + w1 * a1 (below 1786), divided as in SSE2 by mulhi(sum << 2, r);
-// the six-value mode then sets its last two entries to 0 and 255.
-struct AlphaMode {
-    alignas(32) int16_t weights[16];  // (w0, w1) per entry
-    alignas(32) int32_t reciprocal[8];
-    alignas(32) int32_t keep[8], add[8];
-};
-
-constexpr AlphaMode ALPHA_MODES[2] = {
-    {{5, 0, 0, 5, 4, 1, 3, 2, 2, 3, 1, 4, 0, 0, 0, 0},
-     {3277, 3277, 3277, 3277, 3277, 3277, 3277, 3277},
-     {-1, -1, -1, -1, -1, -1, 0, 0},
-     {0, 0, 0, 0, 0, 0, 0, 255}},
-    {{7, 0, 0, 7, 6, 1, 5, 2, 4, 3, 3, 4, 2, 5, 1, 6},
-     {2341, 2341, 2341, 2341, 2341, 2341, 2341, 2341},
-     {-1, -1, -1, -1, -1, -1, -1, -1},
-     {0, 0, 0, 0, 0, 0, 0, 0}},
-};
-
-QV_AVX2 inline __m256i load(const void* aligned) { return _mm256_load_si256(static_cast<const __m256i*>(aligned)); }
-
-QV_AVX2 inline __m256i alpha_palette(uint32_t a0, uint32_t a1) {
-    const AlphaMode& mode = ALPHA_MODES[a0 > a1];
-    const __m256i sums = _mm256_madd_epi16(_mm256_set1_epi32(int(a0 | a1 << 16)), load(mode.weights));
-    const __m256i alpha = _mm256_mulhi_epu16(_mm256_slli_epi32(sums, 2), load(mode.reciprocal));
-    return _mm256_slli_epi32(_mm256_or_si256(_mm256_and_si256(alpha, load(mode.keep)), load(mode.add)), 24);
 }
 
 }  // namespace
@@ -128,53 +76,10 @@ QV_AVX2 void decode_dxt1_row_avx2(const uint8_t* blocks, size_t count, uint8_t* 
         for (int y = 0; y < 4; ++y)
             store_row(destination + size_t(y) * stride, colour_row(palettes, indices, y));
     }
-    if (j < count) {
-        const uint32_t words = dxt_load_u32(blocks);
-        const __m128i four = _mm_set1_epi32(-int32_t((words & 0xffff) > (words >> 16)));
-        __m256i rows01, rows23;
-        pick_colours(colour_palette(blocks, 255, four), dxt_load_u32(blocks + 4), rows01, rows23);
-        store_rows(destination, stride, rows01);
-        store_rows(destination + 2 * stride, stride, rows23);
-    }
+    if (j < count) decode_dxt1_row_sse2(blocks, count - j, destination, stride);
 }
 
 namespace {
-
-QV_AVX2 inline void decode_dxt3_blocks_avx2(const uint8_t* blocks, size_t count, uint8_t* destination, size_t stride) {
-    const __m256i nibble = _mm256_set1_epi32(15);
-    const __m256i shifts = _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28);
-    for (size_t j = 0; j < count; ++j, blocks += 16, destination += 16) {
-        __m256i rows01, rows23;
-        pick_colours(colour_palette(blocks + 8, 0, _mm_set1_epi32(-1)), dxt_load_u32(blocks + 12), rows01, rows23);
-        // 4-bit alpha times 17 in the top byte: n << 24 | n << 28.
-        const __m256i a01 =
-            _mm256_and_si256(_mm256_srlv_epi32(_mm256_set1_epi32(int(dxt_load_u32(blocks))), shifts), nibble);
-        const __m256i a23 =
-            _mm256_and_si256(_mm256_srlv_epi32(_mm256_set1_epi32(int(dxt_load_u32(blocks + 4))), shifts), nibble);
-        rows01 = _mm256_or_si256(rows01, _mm256_or_si256(_mm256_slli_epi32(a01, 24), _mm256_slli_epi32(a01, 28)));
-        rows23 = _mm256_or_si256(rows23, _mm256_or_si256(_mm256_slli_epi32(a23, 24), _mm256_slli_epi32(a23, 28)));
-        store_rows(destination, stride, rows01);
-        store_rows(destination + 2 * stride, stride, rows23);
-    }
-}
-
-QV_AVX2 inline void decode_dxt5_blocks_avx2(const uint8_t* blocks, size_t count, uint8_t* destination, size_t stride) {
-    const __m256i seven = _mm256_set1_epi32(7);
-    const __m256i shifts = _mm256_setr_epi32(0, 3, 6, 9, 12, 15, 18, 21);
-    for (size_t j = 0; j < count; ++j, blocks += 16, destination += 16) {
-        __m256i rows01, rows23;
-        pick_colours(colour_palette(blocks + 8, 0, _mm_set1_epi32(-1)), dxt_load_u32(blocks + 12), rows01, rows23);
-        const __m256i alphas = alpha_palette(blocks[0], blocks[1]);
-        const uint64_t field = dxt_load_u64(blocks) >> 16;
-        const __m256i i01 =
-            _mm256_and_si256(_mm256_srlv_epi32(_mm256_set1_epi32(int(field & 0xffffff)), shifts), seven);
-        const __m256i i23 = _mm256_and_si256(_mm256_srlv_epi32(_mm256_set1_epi32(int(field >> 24)), shifts), seven);
-        rows01 = _mm256_or_si256(rows01, _mm256_permutevar8x32_epi32(alphas, i01));
-        rows23 = _mm256_or_si256(rows23, _mm256_permutevar8x32_epi32(alphas, i23));
-        store_rows(destination, stride, rows01);
-        store_rows(destination + 2 * stride, stride, rows23);
-    }
-}
 
 QV_AVX2 inline __m256i colour_palettes_of_pair(__m256i pair) {
     const __m256i words_of_lane = _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 10, 11, 10, 11, 10, 11, 10, 11,  //
@@ -189,9 +94,12 @@ QV_AVX2 inline __m256i load_pair(const uint8_t* blocks) {
 QV_AVX2 inline __m256i both(__m128i v) { return _mm256_broadcastsi128_si256(v); }
 
 // The alpha palettes of both blocks of a pair as bytes 0-7 (and again 8-15)
-// of each half, by the rules of alpha_palette(): the sums w0 * a0 + w1 * a1
-// in 16-bit lanes with the weights of each block's own mode.
+// of each half: the sums w0 * a0 + w1 * a1 in 16-bit lanes with the weights
+// of each block's own mode, divided by a multiply-high as in SSE2.
 QV_AVX2 inline __m256i alpha_palettes_of_pair(__m256i pair) {
+    // A shuffle control byte with its top bit set writes zero: the controls
+    // 0x00, 0xff and 0x01, 0xff zero-extend byte 0 (a0) and byte 1 (a1) of
+    // each half's block into every 16-bit lane of that half.
     const __m256i a0 = _mm256_shuffle_epi8(pair, _mm256_set1_epi16(int16_t(0xff00 - 0x10000)));
     const __m256i a1 = _mm256_shuffle_epi8(pair, _mm256_set1_epi16(int16_t(0xff01 - 0x10000)));
     const __m256i eight = _mm256_cmpgt_epi16(a0, a1);
@@ -199,7 +107,8 @@ QV_AVX2 inline __m256i alpha_palettes_of_pair(__m256i pair) {
                                           both(_mm_setr_epi16(7, 0, 6, 5, 4, 3, 2, 1)), eight);
     const __m256i w1 = _mm256_blendv_epi8(both(_mm_setr_epi16(0, 5, 1, 2, 3, 4, 0, 0)),
                                           both(_mm_setr_epi16(0, 7, 1, 2, 3, 4, 5, 6)), eight);
-    const __m256i reciprocal = _mm256_blendv_epi8(_mm256_set1_epi16(3277), _mm256_set1_epi16(2341), eight);
+    const __m256i reciprocal = _mm256_blendv_epi8(_mm256_set1_epi16(int16_t(FIFTH_AT_BIT2)),
+                                                  _mm256_set1_epi16(int16_t(SEVENTH_AT_BIT2)), eight);
     const __m256i sums = _mm256_add_epi16(_mm256_mullo_epi16(a0, w0), _mm256_mullo_epi16(a1, w1));
     const __m256i alpha = _mm256_mulhi_epu16(_mm256_slli_epi16(sums, 2), reciprocal);
     // Six-value mode: entries 6 and 7 are 0 and 255 (their weights are 0).
@@ -208,8 +117,9 @@ QV_AVX2 inline __m256i alpha_palettes_of_pair(__m256i pair) {
 }
 
 // Byte-shuffle controls that put alpha entry idx of pixel k of block row y
-// into byte 3 of dword k and zero bytes 0 to 2. `bits` holds 32 bits of each
-// block's index field from the row pair's first row (bit 0 = its pixel 0).
+// into byte 3 of dword k and zero bytes 0 to 2 (control 0x80: top bit set,
+// so zero). `bits` holds 32 bits of each block's index field from the row
+// pair's first row (bit 0 = its pixel 0).
 QV_AVX2 inline __m256i alpha_row_control(__m256i bits, int y) {
     const int s = 24 - 12 * (y & 1);
     const __m256i to_byte3 = _mm256_sllv_epi32(bits, _mm256_setr_epi32(s, s - 3, s - 6, s - 9, s, s - 3, s - 6, s - 9));
@@ -235,7 +145,7 @@ QV_AVX2 void decode_dxt3_row_avx2(const uint8_t* blocks, size_t count, uint8_t* 
             store_row(destination + size_t(y) * stride, _mm256_or_si256(colour_row(palettes, indices, y), alpha));
         }
     }
-    decode_dxt3_blocks_avx2(blocks, count - j, destination, stride);
+    if (j < count) decode_dxt3_row_sse2(blocks, count - j, destination, stride);
 }
 
 QV_AVX2 void decode_dxt5_row_avx2(const uint8_t* blocks, size_t count, uint8_t* destination, size_t stride) {
@@ -256,5 +166,5 @@ QV_AVX2 void decode_dxt5_row_avx2(const uint8_t* blocks, size_t count, uint8_t* 
             store_row(destination + size_t(y) * stride, _mm256_or_si256(colour_row(palettes, indices, y), alpha));
         }
     }
-    decode_dxt5_blocks_avx2(blocks, count - j, destination, stride);
+    if (j < count) decode_dxt5_row_sse2(blocks, count - j, destination, stride);
 }

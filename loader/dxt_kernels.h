@@ -1,28 +1,21 @@
-// The block-row decoders of each instruction set, behind the one
-// BlockRowDecoder per variant that the loader uses. All of them give the same
-// bytes; the scalar ones are the reference, the others are chosen by
-// simd_level() and are tested against it.
+// The block-row decoders of each instruction set. All of them give the same
+// bytes: the scalar ones are the reference, the others are tested against it,
+// and loader/kernel_tables.h says which one each level runs.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "loader/cpu_features.h"
-#include "loader/dxt_blocks.h"
+// Decodes `count` consecutive blocks side by side, block j into pixel columns
+// 4j to 4j + 3 of four pixel rows `stride` bytes apart. Every bit pattern
+// decodes; nothing outside those 4 x 4 * count pixels is written.
+using BlockRowDecoderFunction = void(const uint8_t* blocks, size_t count, uint8_t* destination, size_t stride);
+using BlockRowDecoder = BlockRowDecoderFunction*;
 
-struct DxtKernels {
-    BlockRowDecoder dxt1, dxt3, dxt5;
-};
-
-void decode_dxt1_row_scalar(const uint8_t* blocks, size_t count, uint8_t* destination, size_t stride);
-void decode_dxt3_row_scalar(const uint8_t* blocks, size_t count, uint8_t* destination, size_t stride);
-void decode_dxt5_row_scalar(const uint8_t* blocks, size_t count, uint8_t* destination, size_t stride);
-void decode_dxt1_row_sse2(const uint8_t* blocks, size_t count, uint8_t* destination, size_t stride);
-void decode_dxt3_row_sse2(const uint8_t* blocks, size_t count, uint8_t* destination, size_t stride);
-void decode_dxt5_row_sse2(const uint8_t* blocks, size_t count, uint8_t* destination, size_t stride);
-void decode_dxt1_row_avx2(const uint8_t* blocks, size_t count, uint8_t* destination, size_t stride);
-void decode_dxt3_row_avx2(const uint8_t* blocks, size_t count, uint8_t* destination, size_t stride);
-void decode_dxt5_row_avx2(const uint8_t* blocks, size_t count, uint8_t* destination, size_t stride);
-
-// The decoders of one level; SSSE3 adds nothing for blocks and uses SSE2's.
-const DxtKernels& dxt_kernels(SimdLevel level);
+// dxt1: one colour part; dxt3: explicit 4-bit alpha, then a colour part;
+// dxt5: interpolated alpha, then a colour part.
+BlockRowDecoderFunction decode_dxt1_row_scalar, decode_dxt3_row_scalar, decode_dxt5_row_scalar;
+// One block at a time.
+BlockRowDecoderFunction decode_dxt1_row_sse2, decode_dxt3_row_sse2, decode_dxt5_row_sse2;
+// Two blocks per step; an odd last block goes through the SSE2 decoder.
+BlockRowDecoderFunction decode_dxt1_row_avx2, decode_dxt3_row_avx2, decode_dxt5_row_avx2;

@@ -1,6 +1,8 @@
 #include <algorithm>
 
+#include "loader/cpu_features.h"
 #include "loader/dxt_blocks.h"
+#include "loader/kernel_tables.h"
 #include "loader/load_limits.h"
 #include "loader/loader.h"
 #include "loader/sink_session.h"
@@ -23,6 +25,7 @@ uint64_t blocks_covering(uint32_t pixels) {
 // at the end of each output row and are never delivered.
 bool read_dxt_image(LoadContext& load, const LayoutReader& layout) {
     const DxtVariant& variant = layout.blocks;
+    const BlockRowDecoder decode_row = kernel_for(simd_level(), variant.decoder);
     const uint32_t width = load.header.dwWidth;
     const uint32_t height = load.header.dwHeight;
     const uint64_t blocks_across = blocks_covering(width);
@@ -47,7 +50,7 @@ bool read_dxt_image(LoadContext& load, const LayoutReader& layout) {
             session.read_failed();
             break;
         }
-        variant.decode_row(blocks, size_t(blocks_across), output, stride);
+        decode_row(blocks, size_t(blocks_across), output, stride);
         const uint64_t first_row = block_row * BLOCK_SIDE;
         for (uint32_t r = 0; delivering && r < BLOCK_SIDE && first_row + r < height; ++r)
             delivering = session.put_row(uint32_t(first_row + r), output + r * stride);

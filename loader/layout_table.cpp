@@ -14,15 +14,16 @@ constexpr LayoutReader rows() {
     static_assert(Converter::pixel_bytes == pixel_layout_info(Layout).file_bytes);
     static_assert(Converter::host_bytes == kind_bytes_per_pixel[Kind]);
     static_assert(!Converter::in_place || Converter::pixel_bytes == Converter::host_bytes);
-    return {Layout, ReaderFamily::rows, Kind, Converter::convert, Converter::in_place, {}, {}, {}};
+    return {Layout, ReaderFamily::rows, Kind, Converter::convert, Converter::in_place, kernel_slot<Converter>(),
+            {}, {}, {}};
 }
 
 constexpr LayoutReader blocks(PixelLayout layout, DxtVariant variant) {
-    return {layout, ReaderFamily::blocks, KIND_RGBA8, nullptr, false, variant, {}, {}};
+    return {layout, ReaderFamily::blocks, KIND_RGBA8, nullptr, false, nullptr, variant, {}, {}};
 }
 
 constexpr LayoutReader palette(PixelLayout layout, PaletteOutput opaque, PaletteOutput translucent) {
-    return {layout, ReaderFamily::palette, opaque.kind, nullptr, false, {}, opaque, translucent};
+    return {layout, ReaderFamily::palette, opaque.kind, nullptr, false, nullptr, {}, opaque, translucent};
 }
 
 constexpr PaletteOutput INDEXED{KIND_INDEXED8, nullptr};
@@ -39,23 +40,23 @@ constexpr LayoutReader LAYOUT_READERS[PIXEL_LAYOUT_COUNT] = {
     rows<P::G16R16, KIND_RGB_F32, ToFloats<4, word16(0), word16(2), ZERO>>(),
     rows<P::A2B10G10R10, KIND_RGBA_F32,
          Accelerated<ToFloats<4, field(20, 10), field(10, 10), field(0, 10), field(30, 2)>,
-                     &RowKernels::a2b10g10r10>>(),
+                     &KernelTable::a2b10g10r10>>(),
     rows<P::A2R10G10B10, KIND_RGBA_F32,
          Accelerated<ToFloats<4, field(0, 10), field(10, 10), field(20, 10), field(30, 2)>,
-                     &RowKernels::a2r10g10b10>>(),
-    rows<P::R8G8B8, KIND_RGB8, Accelerated<SwapRedBlue24, &RowKernels::r8g8b8>>(),
+                     &KernelTable::a2r10g10b10>>(),
+    rows<P::R8G8B8, KIND_RGB8, Accelerated<SwapRedBlue24, &KernelTable::r8g8b8>>(),
     rows<P::B8G8R8, KIND_RGB8, PassThrough<3>>(),
-    rows<P::R5G6B5, KIND_RGB8, Accelerated<ToBytes<2, field(11, 5), field(5, 6), field(0, 5)>, &RowKernels::r5g6b5>>(),
+    rows<P::R5G6B5, KIND_RGB8, Accelerated<ToBytes<2, field(11, 5), field(5, 6), field(0, 5)>, &KernelTable::r5g6b5>>(),
     rows<P::A1R5G5B5, KIND_RGBA8,
-         Accelerated<ToBytes<2, field(10, 5), field(5, 5), field(0, 5), field(15, 1)>, &RowKernels::a1r5g5b5>>(),
+         Accelerated<ToBytes<2, field(10, 5), field(5, 5), field(0, 5), field(15, 1)>, &KernelTable::a1r5g5b5>>(),
     rows<P::X1R5G5B5, KIND_RGB8,
-         Accelerated<ToBytes<2, field(10, 5), field(5, 5), field(0, 5)>, &RowKernels::x1r5g5b5>>(),
+         Accelerated<ToBytes<2, field(10, 5), field(5, 5), field(0, 5)>, &KernelTable::x1r5g5b5>>(),
     rows<P::A4R4G4B4, KIND_RGBA8,
-         Accelerated<ToBytes<2, field(8, 4), field(4, 4), field(0, 4), field(12, 4)>, &RowKernels::a4r4g4b4>>(),
+         Accelerated<ToBytes<2, field(8, 4), field(4, 4), field(0, 4), field(12, 4)>, &KernelTable::a4r4g4b4>>(),
     rows<P::X4R4G4B4, KIND_RGB8,
-         Accelerated<ToBytes<2, field(8, 4), field(4, 4), field(0, 4)>, &RowKernels::x4r4g4b4>>(),
+         Accelerated<ToBytes<2, field(8, 4), field(4, 4), field(0, 4)>, &KernelTable::x4r4g4b4>>(),
     rows<P::A8L8, KIND_RGBA8, ToBytes<2, field(0, 8), field(0, 8), field(0, 8), field(8, 8)>>(),
-    rows<P::L16, KIND_MONO_F32, Accelerated<ToFloats<2, word16(0)>, &RowKernels::l16>>(),
+    rows<P::L16, KIND_MONO_F32, Accelerated<ToFloats<2, word16(0)>, &KernelTable::l16>>(),
     rows<P::A8R3G3B2, KIND_RGBA8, ToBytes<2, field(5, 3), field(2, 3), field(0, 2), field(8, 8)>>(),
     palette(P::A8P8, A8P8_RGBA, A8P8_RGBA),
     rows<P::A8, KIND_MONO8, PassThrough<1>>(),
@@ -64,11 +65,11 @@ constexpr LayoutReader LAYOUT_READERS[PIXEL_LAYOUT_COUNT] = {
     rows<P::R3G3B2, KIND_RGB8, ToBytes<1, field(5, 3), field(2, 3), field(0, 2)>>(),
     rows<P::A4L4, KIND_RGBA8, ToBytes<1, field(0, 4), field(0, 4), field(0, 4), field(4, 4)>>(),
     rows<P::A16B16G16R16, KIND_RGBA_F32,
-         Accelerated<ToFloats<8, word16(0), word16(2), word16(4), word16(6)>, &RowKernels::a16b16g16r16>>(),
-    rows<P::R16F, KIND_MONO_F32, Accelerated<ToFloats<2, half16(0)>, &RowKernels::r16f>>(),
+         Accelerated<ToFloats<8, word16(0), word16(2), word16(4), word16(6)>, &KernelTable::a16b16g16r16>>(),
+    rows<P::R16F, KIND_MONO_F32, Accelerated<ToFloats<2, half16(0)>, &KernelTable::r16f>>(),
     rows<P::G16R16F, KIND_RGB_F32, ToFloats<4, half16(0), half16(2), ZERO>>(),
     rows<P::A16B16G16R16F, KIND_RGBA_F32,
-         Accelerated<ToFloats<8, half16(0), half16(2), half16(4), half16(6)>, &RowKernels::a16b16g16r16f>>(),
+         Accelerated<ToFloats<8, half16(0), half16(2), half16(4), half16(6)>, &KernelTable::a16b16g16r16f>>(),
     rows<P::R32F, KIND_MONO_F32, PassThrough<4>>(),
     rows<P::G32R32F, KIND_RGB_F32, ToFloats<8, float32(0), float32(4), ZERO>>(),
     rows<P::A32B32G32R32F, KIND_RGBA_F32, PassThrough<16>>(),
@@ -93,6 +94,26 @@ static_assert([] {
             return false;
     return true;
 }(), "a block decoder steps by its layout's block size");
+
+// Every field of the kernel tables is the kernel of some layout: one that no
+// layout names would be built, and tested, for nothing.
+static_assert([] {
+    constexpr size_t FIELDS = sizeof(KernelTable) / sizeof(RowKernel);
+    static_assert(sizeof(BlockRowDecoder) == sizeof(RowKernel));
+    KernelSlot<RowKernel> rows[FIELDS] = {};
+    KernelSlot<BlockRowDecoder> blocks[FIELDS] = {};
+    size_t row_count = 0, block_count = 0;
+    const auto add = [](auto& slots, size_t& count, auto slot) {
+        for (size_t i = 0; i < count; ++i)
+            if (slots[i] == slot) return;
+        slots[count++] = slot;
+    };
+    for (const LayoutReader& row : LAYOUT_READERS) {
+        if (row.kernel != nullptr) add(rows, row_count, row.kernel);
+        if (row.family == ReaderFamily::blocks) add(blocks, block_count, row.blocks.decoder);
+    }
+    return row_count + block_count == FIELDS;
+}(), "every KernelTable field is the kernel of a layout");
 
 // An opaque palette may go to the host as indices, behind the palette itself;
 // a translucent one only as converted pixels.

@@ -2,7 +2,10 @@
 // order, naming the reader family that runs the load and what that reader
 // needs for this layout. A new layout is its name and header signature in
 // dds/pixel_layout.h, one row here and, when no converter fits yet, one
-// conversion.
+// conversion. A vector kernel for it is a field of KernelTable
+// (loader/kernel_tables.h), an entry in the table of each level that has one,
+// the field named in its row here, and a row in the tests' list of
+// accelerated layouts.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +39,8 @@ struct LayoutReader {
     // host row. An in-place converter is given the file row as its host row.
     RowConverter convert;
     bool in_place;
+    // Uncompressed: the vector kernel in front of the converter, or null.
+    KernelSlot<RowKernel> kernel;
     // Block-compressed: the decoder.
     DxtVariant blocks;
     // Palette: the output while every entry is opaque, and once one is not.

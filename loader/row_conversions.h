@@ -10,7 +10,7 @@
 
 #include "loader/channel_conversions.h"
 #include "loader/cpu_features.h"
-#include "loader/row_kernels.h"
+#include "loader/kernel_tables.h"
 #include "pixels/pixel_ops.h"
 
 using RowConverter = void (*)(const uint8_t* file_row, uint8_t* host_row, uint32_t width);
@@ -119,16 +119,24 @@ struct SwapRedBlue24 {
 // process's level converts as much of the row as its vectors cover, the
 // scalar converter the rest, so any width works and the bytes are the
 // scalar converter's.
-template <typename Scalar, RowKernel RowKernels::*Kernel>
+template <typename Scalar, KernelSlot<RowKernel> Kernel>
 struct Accelerated {
     static constexpr bool in_place = Scalar::in_place;
     static constexpr uint32_t pixel_bytes = Scalar::pixel_bytes;
     static constexpr uint32_t host_bytes = Scalar::host_bytes;
+    static constexpr KernelSlot<RowKernel> kernel = Kernel;
     static void convert(const uint8_t* in, uint8_t* out, uint32_t width) {
-        const uint32_t done = row_kernel(simd_level(), Kernel)(in, out, width);
+        const uint32_t done = kernel_for(simd_level(), Kernel)(in, out, width);
         Scalar::convert(in + size_t(done) * pixel_bytes, out + size_t(done) * host_bytes, width - done);
     }
 };
+
+// The kernel slot a converter has in front of it, or null.
+template <typename Converter>
+constexpr KernelSlot<RowKernel> kernel_slot() {
+    if constexpr (requires { Converter::kernel; }) return Converter::kernel;
+    else return nullptr;
+}
 
 // The file row is the host row.
 template <uint32_t PixelBytes>

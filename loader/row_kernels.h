@@ -3,36 +3,19 @@
 // fit without reading or writing one byte past the file row or the host row,
 // and returns how many; the scalar converter does the rest of the row. Each
 // gives the scalar converter's bytes. A kernel may be given one row as both
-// arguments where the layout converts in place.
+// arguments where the layout converts in place. loader/kernel_tables.h says
+// which one each level runs.
 #pragma once
 
 #include <cstdint>
 
-#include "loader/cpu_features.h"
+using RowKernelFunction = uint32_t(const uint8_t* file_row, uint8_t* host_row, uint32_t width);
+using RowKernel = RowKernelFunction*;
 
-using RowKernel = uint32_t (*)(const uint8_t* file_row, uint8_t* host_row, uint32_t width);
-
-struct RowKernels {
-    RowKernel r8g8b8 = nullptr;         // B, G, R to R, G, B (in place)
-    RowKernel r5g6b5 = nullptr;         // to RGB8
-    RowKernel a1r5g5b5 = nullptr;       // to RGBA8
-    RowKernel x1r5g5b5 = nullptr;       // to RGB8
-    RowKernel a4r4g4b4 = nullptr;       // to RGBA8
-    RowKernel x4r4g4b4 = nullptr;       // to RGB8
-    RowKernel a16b16g16r16 = nullptr;   // 16-bit words to RGBA floats
-    RowKernel l16 = nullptr;            // 16-bit word to one float
-    RowKernel a16b16g16r16f = nullptr;  // halves to RGBA floats
-    RowKernel r16f = nullptr;           // half to one float
-    RowKernel a2b10g10r10 = nullptr;    // to RGBA floats, red from bits 20-29
-    RowKernel a2r10g10b10 = nullptr;    // to RGBA floats, red from bits 0-9
-};
-
-// Each level's table lists the kernels it improves on and leaves the rest
-// null for the level below.
-extern const RowKernels ROW_KERNELS_SSE2;
-extern const RowKernels ROW_KERNELS_SSSE3;
-extern const RowKernels ROW_KERNELS_AVX2;
-
-// The best kernel of a level for one conversion; at the scalar level one
-// that converts nothing, leaving the whole row to the scalar converter.
-RowKernel row_kernel(SimdLevel level, RowKernel RowKernels::*conversion);
+// Channels widened in 16-bit lanes, floats from 16-bit and 10-bit fields.
+RowKernelFunction r8g8b8_sse2, r5g6b5_sse2, a1r5g5b5_sse2, x1r5g5b5_sse2, a4r4g4b4_sse2, x4r4g4b4_sse2,
+    a16b16g16r16_sse2, l16_sse2, a16b16g16r16f_sse2, r16f_sse2, a2b10g10r10_sse2, a2r10g10b10_sse2;
+// The 24-bit reordering and packing as byte shuffles.
+RowKernelFunction r8g8b8_ssse3, r5g6b5_ssse3, x1r5g5b5_ssse3, x4r4g4b4_ssse3;
+// Eight 16-bit values per step, halves through F16C.
+RowKernelFunction a16b16g16r16_avx2, l16_avx2, a16b16g16r16f_avx2, r16f_avx2;

@@ -29,8 +29,8 @@ QV_AVX2 inline __m256 unorm16_to_floats(__m128i words) {
 // Eight 16-bit values per step, `Words` per pixel, each to one float.
 template <uint32_t Words, bool Halves>
 QV_AVX2 uint32_t words_to_floats_avx2(const uint8_t* in, uint8_t* out, uint32_t width) {
-    const uint64_t words = uint64_t(width) * Words;
-    uint64_t w = 0;
+    const size_t words = size_t(width) * Words;
+    size_t w = 0;
     for (; words - w >= 8; w += 8) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * w));
         _mm256_storeu_ps(reinterpret_cast<float*>(out + 4 * w), Halves ? halves_to_floats(v) : unorm16_to_floats(v));
@@ -40,10 +40,15 @@ QV_AVX2 uint32_t words_to_floats_avx2(const uint8_t* in, uint8_t* out, uint32_t 
 
 }  // namespace
 
-// What AVX2 does not improve falls to the SSSE3 and SSE2 kernels.
-extern const RowKernels ROW_KERNELS_AVX2 = {
-    .a16b16g16r16 = words_to_floats_avx2<4, false>,
-    .l16 = words_to_floats_avx2<1, false>,
-    .a16b16g16r16f = words_to_floats_avx2<4, true>,
-    .r16f = words_to_floats_avx2<1, true>,
-};
+QV_AVX2 uint32_t a16b16g16r16_avx2(const uint8_t* in, uint8_t* out, uint32_t width) {
+    return words_to_floats_avx2<4, false>(in, out, width);
+}
+QV_AVX2 uint32_t l16_avx2(const uint8_t* in, uint8_t* out, uint32_t width) {
+    return words_to_floats_avx2<1, false>(in, out, width);
+}
+QV_AVX2 uint32_t a16b16g16r16f_avx2(const uint8_t* in, uint8_t* out, uint32_t width) {
+    return words_to_floats_avx2<4, true>(in, out, width);
+}
+QV_AVX2 uint32_t r16f_avx2(const uint8_t* in, uint8_t* out, uint32_t width) {
+    return words_to_floats_avx2<1, true>(in, out, width);
+}

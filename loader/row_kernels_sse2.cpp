@@ -4,9 +4,8 @@
 // which for these divisors equals the double quotient rounded to float (the
 // tests compare every input value).
 #include "loader/row_kernels.h"
-#include "loader/row_kernels_sse2.h"
 
-namespace {
+#include "loader/row_kernels_sse2.h"
 
 // 24-bit B, G, R to R, G, B, five pixels per 16-byte window; the sixteenth
 // byte (the next pixel's first) is stored back as it was read, so windows
@@ -21,7 +20,7 @@ uint32_t r8g8b8_sse2(const uint8_t* in, uint8_t* out, uint32_t width) {
     };
     // Each window is loaded before the previous one is stored: loading bytes
     // that a pending store partly covers would stall on every window.
-    uint32_t x = 0;
+    size_t x = 0;
     if (width < 6) return 0;
     __m128i window = load16(in);
     for (; width - x >= 11; x += 5) {
@@ -30,8 +29,10 @@ uint32_t r8g8b8_sse2(const uint8_t* in, uint8_t* out, uint32_t width) {
         window = next;
     }
     store16(out + 3 * x, swap(window));
-    return x + 5;
+    return uint32_t(x + 5);
 }
+
+namespace {
 
 // RGBX dwords (4 pixels) to 12 bytes of R, G, B at the front of a vector.
 inline __m128i pack_rgb_sse2(__m128i rgbx) {
@@ -44,7 +45,7 @@ inline __m128i pack_rgb_sse2(__m128i rgbx) {
 
 template <typename Fields>
 uint32_t to_rgb8_sse2(const uint8_t* in, uint8_t* out, uint32_t width) {
-    uint32_t x = 0;
+    size_t x = 0;
     // Each 16-byte store carries 12 bytes; the last must still end inside the row.
     for (; width - x >= 10; x += 8) {
         const Channels16 c = Fields::channels(load16(in + 2 * x));
@@ -52,12 +53,12 @@ uint32_t to_rgb8_sse2(const uint8_t* in, uint8_t* out, uint32_t width) {
         store16(out + 3 * x, pack_rgb_sse2(_mm_unpacklo_epi16(rg, c.b)));
         store16(out + 3 * x + 12, pack_rgb_sse2(_mm_unpackhi_epi16(rg, c.b)));
     }
-    return x;
+    return uint32_t(x);
 }
 
 template <typename Fields>
 uint32_t to_rgba8_sse2(const uint8_t* in, uint8_t* out, uint32_t width) {
-    uint32_t x = 0;
+    size_t x = 0;
     for (; width - x >= 8; x += 8) {
         const Channels16 c = Fields::channels(load16(in + 2 * x));
         const __m128i rg = _mm_or_si128(c.r, _mm_slli_epi16(c.g, 8));
@@ -65,14 +66,14 @@ uint32_t to_rgba8_sse2(const uint8_t* in, uint8_t* out, uint32_t width) {
         store16(out + 4 * x, _mm_unpacklo_epi16(rg, ba));
         store16(out + 4 * x + 16, _mm_unpackhi_epi16(rg, ba));
     }
-    return x;
+    return uint32_t(x);
 }
 
 // Eight 16-bit values per step, `Words` per pixel, each to one float.
 template <uint32_t Words, __m128 (*Convert)(__m128i)>
 uint32_t words_to_floats_sse2(const uint8_t* in, uint8_t* out, uint32_t width) {
-    const uint64_t words = uint64_t(width) * Words;
-    uint64_t w = 0;
+    const size_t words = size_t(width) * Words;
+    size_t w = 0;
     for (; words - w >= 8; w += 8) {
         const __m128i v = load16(in + 2 * w);
         const __m128i zero = _mm_setzero_si128();
@@ -84,27 +85,46 @@ uint32_t words_to_floats_sse2(const uint8_t* in, uint8_t* out, uint32_t width) {
 
 template <bool RedLow>
 uint32_t ten_ten_ten_two_sse2(const uint8_t* in, uint8_t* out, uint32_t width) {
-    uint32_t x = 0;
+    size_t x = 0;
     for (; width - x >= 4; x += 4) {
         float* pixels = reinterpret_cast<float*>(out + 16 * x);
         ten_bit_pixels<RedLow>(load16(in + 4 * x), pixels);
     }
-    return x;
+    return uint32_t(x);
 }
 
 }  // namespace
 
-extern const RowKernels ROW_KERNELS_SSE2 = {
-    r8g8b8_sse2,
-    to_rgb8_sse2<R5G6B5Fields>,
-    to_rgba8_sse2<A1R5G5B5Fields>,
-    to_rgb8_sse2<A1R5G5B5Fields>,
-    to_rgba8_sse2<A4R4G4B4Fields>,
-    to_rgb8_sse2<A4R4G4B4Fields>,
-    words_to_floats_sse2<4, unorm16_to_floats>,
-    words_to_floats_sse2<1, unorm16_to_floats>,
-    words_to_floats_sse2<4, halves_to_floats>,
-    words_to_floats_sse2<1, halves_to_floats>,
-    ten_ten_ten_two_sse2<false>,
-    ten_ten_ten_two_sse2<true>,
-};
+uint32_t r5g6b5_sse2(const uint8_t* in, uint8_t* out, uint32_t width) {
+    return to_rgb8_sse2<R5G6B5Fields>(in, out, width);
+}
+uint32_t a1r5g5b5_sse2(const uint8_t* in, uint8_t* out, uint32_t width) {
+    return to_rgba8_sse2<A1R5G5B5Fields>(in, out, width);
+}
+uint32_t x1r5g5b5_sse2(const uint8_t* in, uint8_t* out, uint32_t width) {
+    return to_rgb8_sse2<A1R5G5B5Fields>(in, out, width);
+}
+uint32_t a4r4g4b4_sse2(const uint8_t* in, uint8_t* out, uint32_t width) {
+    return to_rgba8_sse2<A4R4G4B4Fields>(in, out, width);
+}
+uint32_t x4r4g4b4_sse2(const uint8_t* in, uint8_t* out, uint32_t width) {
+    return to_rgb8_sse2<A4R4G4B4Fields>(in, out, width);
+}
+uint32_t a16b16g16r16_sse2(const uint8_t* in, uint8_t* out, uint32_t width) {
+    return words_to_floats_sse2<4, unorm16_to_floats>(in, out, width);
+}
+uint32_t l16_sse2(const uint8_t* in, uint8_t* out, uint32_t width) {
+    return words_to_floats_sse2<1, unorm16_to_floats>(in, out, width);
+}
+uint32_t a16b16g16r16f_sse2(const uint8_t* in, uint8_t* out, uint32_t width) {
+    return words_to_floats_sse2<4, halves_to_floats>(in, out, width);
+}
+uint32_t r16f_sse2(const uint8_t* in, uint8_t* out, uint32_t width) {
+    return words_to_floats_sse2<1, halves_to_floats>(in, out, width);
+}
+uint32_t a2b10g10r10_sse2(const uint8_t* in, uint8_t* out, uint32_t width) {
+    return ten_ten_ten_two_sse2<false>(in, out, width);
+}
+uint32_t a2r10g10b10_sse2(const uint8_t* in, uint8_t* out, uint32_t width) {
+    return ten_ten_ten_two_sse2<true>(in, out, width);
+}

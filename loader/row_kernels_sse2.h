@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "loader/multiply_high.h"
+
 static inline __m128i load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 static inline void store16(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
@@ -15,16 +17,20 @@ struct Channels16 {
     __m128i r, g, b, a;
 };
 
-// floor(v * 255 / 31) is mulhi(v << 9, 1053) and floor(v * 255 / 63) is
-// mulhi(v << 6, 4145) for every 5- and 6-bit v; the masks take each field
-// straight to that position.
-static inline __m128i widen5_at9(__m128i field) { return _mm_mulhi_epu16(field, _mm_set1_epi16(1053)); }
+// The masks take each 5-bit field straight to bit 9 and the 6-bit field to
+// bit 6, where a multiply-high widens it.
+static inline __m128i widen5_at9(__m128i field) {
+    return _mm_mulhi_epu16(field, _mm_set1_epi16(int16_t(WIDEN5_AT_BIT9)));
+}
+static inline __m128i widen6_at6(__m128i field) {
+    return _mm_mulhi_epu16(field, _mm_set1_epi16(int16_t(WIDEN6_AT_BIT6)));
+}
 
 struct R5G6B5Fields {
     static Channels16 channels(__m128i v) {
         const __m128i at9 = _mm_set1_epi16(0x3e00);
         return {widen5_at9(_mm_and_si128(_mm_srli_epi16(v, 2), at9)),
-                _mm_mulhi_epu16(_mm_and_si128(_mm_slli_epi16(v, 1), _mm_set1_epi16(0x0fc0)), _mm_set1_epi16(4145)),
+                widen6_at6(_mm_and_si128(_mm_slli_epi16(v, 1), _mm_set1_epi16(0x0fc0))),
                 widen5_at9(_mm_and_si128(_mm_slli_epi16(v, 9), at9)), _mm_setzero_si128()};
     }
 };

@@ -2,7 +2,7 @@
 // against the block rules computed here from scratch: every colour endpoint
 // against sampled partners in both orders, every pair of alpha endpoints,
 // millions of seeded random blocks, and rows of blocks at odd addresses.
-#include "loader/dxt_kernels.h"
+#include "loader/kernel_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,10 @@
 #include <utility>
 #include <vector>
 
+#include "tests/kernels/accelerated_layouts.h"
 #include "tests/kernels/dxt_rules.h"
 #include "tests/kernels/kernel_paths.h"
+#include "tests/kernels/module_kernels.h"
 #include "tests/kernels/seeded_random.h"
 
 namespace {
@@ -24,22 +26,46 @@ using namespace dxt_rules;
 struct Variant {
     const char* name;
     size_t block_bytes;
-    size_t colour_offset;
+    size_t colour_offset;  // the colour part ends the block
     Pixels (*reference)(const uint8_t*);
-    BlockRowDecoder DxtKernels::*decoder;
+    KernelSlot<BlockRowDecoder> decoder;
 };
 
-constexpr Variant VARIANTS[] = {
-    {"dxt1", 8, 0, reference_dxt1, &DxtKernels::dxt1},
-    {"dxt3", 16, 8, reference_dxt3, &DxtKernels::dxt3},
-    {"dxt5", 16, 8, reference_dxt5, &DxtKernels::dxt5},
-};
+// One variant per decoder of the accelerated block layouts (DXT2 and DXT4
+// share theirs with DXT3 and DXT5): block sizes from the tests' layout table,
+// the decoder from the module's.
+const std::vector<Variant>& variants() {
+    static const std::vector<Variant> all = [] {
+        std::vector<Variant> found;
+        for (const AcceleratedBlockLayout& row : ACCELERATED_BLOCK_LAYOUTS) {
+            const FileLayout& layout = accelerated_file_layout(row.layout);
+            const LayoutReader* reader = module_reader(layout);
+            if (reader == nullptr || reader->family != ReaderFamily::blocks) {
+                ADD_FAILURE() << row.layout << ": the module reads it with no block decoder";
+                continue;
+            }
+            const KernelSlot<BlockRowDecoder> decoder = reader->blocks.decoder;
+            if (std::any_of(found.begin(), found.end(), [&](const Variant& v) { return v.decoder == decoder; }))
+                continue;
+            found.push_back({row.layout, layout.file_bytes, layout.file_bytes - 8, row.rule, decoder});
+        }
+        return found;
+    }();
+    return all;
+}
+
+const Variant& variant_decoded_by(KernelSlot<BlockRowDecoder> decoder) {
+    for (const Variant& variant : variants())
+        if (variant.decoder == decoder) return variant;
+    ADD_FAILURE() << "no accelerated block layout has this decoder";
+    return variants().front();
+}
 
 // The decoders of every runnable path that differ (SSSE3 reuses SSE2's).
 std::vector<std::pair<SimdLevel, BlockRowDecoder>> decoders(const Variant& variant) {
     std::vector<std::pair<SimdLevel, BlockRowDecoder>> found;
     for (SimdLevel level : runnable_levels()) {
-        const BlockRowDecoder decoder = dxt_kernels(level).*variant.decoder;
+        const BlockRowDecoder decoder = kernel_for(level, variant.decoder);
         if (found.empty() || found.back().second != decoder) found.emplace_back(level, decoder);
     }
     return found;
@@ -89,7 +115,7 @@ constexpr uint32_t COLOUR_PATTERNS[] = {0xe4e4e4e4u, 0x1b4eb1e4u};
 // sanitizer, three partners still cover every such pair.
 TEST(DxtKernels, EveryColourEndpointInBothOrders) {
     constexpr int PARTNERS = 32 / SWEEP_SHARE;
-    for (const Variant& variant : VARIANTS) {
+    for (const Variant& variant : variants()) {
         std::vector<uint8_t> blocks(size_t(65536) * PARTNERS * 2 * variant.block_bytes, 0);
         std::vector<bool> seen(2 * 3 * 64 * 64);  // mode, channel, first, second
         uint64_t state = 13;
@@ -130,7 +156,7 @@ TEST(DxtKernels, EveryColourEndpointInBothOrders) {
 // Every (alpha0, alpha1): both modes of the DXT5 alpha palette, every entry
 // twice per block; and every 4-bit DXT3 alpha in every pixel position.
 TEST(DxtKernels, EveryAlphaEndpointPair) {
-    const Variant& dxt5 = VARIANTS[2];
+    const Variant& dxt5 = variant_decoded_by(DXT5_BLOCKS.decoder);
     std::vector<uint8_t> blocks(size_t(65536) * 16, 0);
     uint64_t field = 0;
     for (uint64_t k = 0; k < 16; ++k) field |= ((k * 5 + k / 8) & 7) << (3 * k);
@@ -143,7 +169,7 @@ TEST(DxtKernels, EveryAlphaEndpointPair) {
     }
     expect_rules(dxt5, blocks);
 
-    const Variant& dxt3 = VARIANTS[1];
+    const Variant& dxt3 = variant_decoded_by(DXT3_BLOCKS.decoder);
     std::vector<uint8_t> nibbles(16 * 16, 0);
     for (uint64_t shift = 0; shift < 16; ++shift) {
         uint64_t word = 0;
@@ -156,7 +182,7 @@ TEST(DxtKernels, EveryAlphaEndpointPair) {
 
 TEST(DxtKernels, SeededRandomBlocks) {
     constexpr size_t BLOCKS = (size_t(1) << 20) / SWEEP_SHARE;  // per variant
-    for (const Variant& variant : VARIANTS) {
+    for (const Variant& variant : variants()) {
         uint64_t state = 20261218;
         std::vector<uint8_t> blocks(BLOCKS * variant.block_bytes);
         for (size_t at = 0; at < blocks.size(); at += 8) put(blocks, at, next_random(state), 8);
@@ -169,7 +195,7 @@ TEST(DxtKernels, SeededRandomBlocks) {
 // changes.
 TEST(DxtKernels, WritesOnlyItsBlocksAtOddAddresses) {
     uint64_t state = 7;
-    for (const Variant& variant : VARIANTS)
+    for (const Variant& variant : variants())
         for (SimdLevel level : runnable_levels())
             for (size_t count = 1; count <= 9; ++count) {
                 std::vector<uint8_t> blocks(count * variant.block_bytes + 1);
@@ -178,7 +204,7 @@ TEST(DxtKernels, WritesOnlyItsBlocksAtOddAddresses) {
                 const size_t stride = count * 16 + 5;
                 std::vector<uint8_t> area(4 * stride + 64, 0xa5);
                 uint8_t* destination = area.data() + 33;
-                (dxt_kernels(level).*variant.decoder)(source, count, destination, stride);
+                kernel_for(level, variant.decoder)(source, count, destination, stride);
                 for (size_t at = 0; at < area.size(); ++at) {
                     const ptrdiff_t offset = ptrdiff_t(at) - 33;
                     const bool inside =

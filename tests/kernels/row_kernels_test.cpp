@@ -3,7 +3,7 @@
 // half layouts, every 10-bit field, rows of every width from 1 to 67 at odd
 // addresses, in place where the layout converts in place, and not one byte
 // written past the host row.
-#include "loader/row_kernels.h"
+#include "loader/kernel_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,9 @@
 #include <cstring>
 #include <vector>
 
+#include "tests/kernels/accelerated_layouts.h"
 #include "tests/kernels/kernel_paths.h"
+#include "tests/kernels/module_kernels.h"
 #include "tests/kernels/row_rules.h"
 #include "tests/kernels/seeded_random.h"
 
@@ -22,33 +24,38 @@ using namespace row_rules;
 
 struct RowCase {
     const char* name;
-    RowKernel RowKernels::*kernel;
+    KernelSlot<RowKernel> kernel;
     uint32_t file_bytes, host_bytes;
     void (*reference)(const uint8_t* pixel, uint8_t* host);
     bool in_place;
 };
 
-constexpr RowCase CASES[] = {
-    {"r8g8b8", &RowKernels::r8g8b8, 3, 3, ref_r8g8b8, true},
-    {"r5g6b5", &RowKernels::r5g6b5, 2, 3, ref_r5g6b5, false},
-    {"a1r5g5b5", &RowKernels::a1r5g5b5, 2, 4, ref_a1r5g5b5, false},
-    {"x1r5g5b5", &RowKernels::x1r5g5b5, 2, 3, ref_x1r5g5b5, false},
-    {"a4r4g4b4", &RowKernels::a4r4g4b4, 2, 4, ref_a4r4g4b4, false},
-    {"x4r4g4b4", &RowKernels::x4r4g4b4, 2, 3, ref_x4r4g4b4, false},
-    {"a16b16g16r16", &RowKernels::a16b16g16r16, 8, 16, ref_a16b16g16r16, false},
-    {"l16", &RowKernels::l16, 2, 4, ref_l16, false},
-    {"a16b16g16r16f", &RowKernels::a16b16g16r16f, 8, 16, ref_a16b16g16r16f, false},
-    {"r16f", &RowKernels::r16f, 2, 4, ref_r16f, false},
-    {"a2b10g10r10", &RowKernels::a2b10g10r10, 4, 16, ref_a2b10g10r10, false},
-    {"a2r10g10b10", &RowKernels::a2r10g10b10, 4, 16, ref_a2r10g10b10, false},
-};
+// One case per accelerated row layout: its sizes from the tests' layout
+// table, its kernel and whether it converts in place from the module's.
+const std::vector<RowCase>& cases() {
+    static const std::vector<RowCase> all = [] {
+        std::vector<RowCase> found;
+        for (const AcceleratedRowLayout& row : ACCELERATED_ROW_LAYOUTS) {
+            const FileLayout& layout = accelerated_file_layout(row.layout);
+            const LayoutReader* reader = module_reader(layout);
+            if (reader == nullptr || reader->kernel == nullptr) {
+                ADD_FAILURE() << row.layout << ": the module has no kernel slot for it";
+                continue;
+            }
+            found.push_back({row.layout, reader->kernel, layout.file_bytes, kind_bytes_per_pixel[layout.kind],
+                             row.rule, reader->in_place});
+        }
+        return found;
+    }();
+    return all;
+}
 
 // The kernels of the runnable paths that differ, scalar's included (it
 // converts nothing, which the checks below allow).
 std::vector<std::pair<SimdLevel, RowKernel>> kernels(const RowCase& c) {
     std::vector<std::pair<SimdLevel, RowKernel>> found;
     for (SimdLevel level : runnable_levels()) {
-        const RowKernel kernel = row_kernel(level, c.kernel);
+        const RowKernel kernel = kernel_for(level, c.kernel);
         if (found.empty() || found.back().second != kernel) found.emplace_back(level, kernel);
     }
     return found;
@@ -95,7 +102,8 @@ std::vector<uint8_t> every_value_row(const RowCase& c) {
 }
 
 TEST(RowKernels, EveryValue) {
-    for (const RowCase& c : CASES) {
+    ASSERT_EQ(cases().size(), std::size(ACCELERATED_ROW_LAYOUTS));
+    for (const RowCase& c : cases()) {
         const std::vector<uint8_t> file_row = every_value_row(c);
         const uint32_t width = uint32_t(file_row.size() / c.file_bytes);
         for (const auto& [level, kernel] : kernels(c)) {
@@ -112,7 +120,8 @@ TEST(RowKernels, EveryValue) {
 TEST(RowKernels, EveryWidthAtOddAddresses) {
     constexpr size_t GUARD = 64;
     uint64_t state = 5;
-    for (const RowCase& c : CASES)
+    ASSERT_EQ(cases().size(), std::size(ACCELERATED_ROW_LAYOUTS));
+    for (const RowCase& c : cases())
         for (const auto& [level, kernel] : kernels(c))
             for (uint32_t width = 1; width <= 67; ++width) {
                 std::vector<uint8_t> file(1 + size_t(width) * c.file_bytes);

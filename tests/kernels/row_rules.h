@@ -1,5 +1,6 @@
-// The row conversion rules of the layouts with vector kernels, computed from
-// scratch for the tests: one file pixel to one host pixel.
+// The row conversion rules of the layouts with vector kernels and of
+// A8R8G8B8, computed from scratch for the tests: one file pixel to one host
+// pixel.
 #pragma once
 
 #include <cmath>
@@ -32,6 +33,7 @@ inline float half(uint32_t h) {
     return float(sign * std::ldexp(1.0 + m / 1024.0, e - 15));
 }
 
+inline void ref_a8r8g8b8(const uint8_t* p, uint8_t* out) { out[0] = p[2], out[1] = p[1], out[2] = p[0], out[3] = p[3]; }
 inline void ref_r8g8b8(const uint8_t* p, uint8_t* out) { out[0] = p[2], out[1] = p[1], out[2] = p[0]; }
 inline void ref_r5g6b5(const uint8_t* p, uint8_t* out) {
     const uint32_t v = le(p, 2);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/kernels/accelerated_layouts.h"
 #include "tests/kernels/dxt_rules.h"
 #include "tests/kernels/row_rules.h"
 #include "tests/kernels/seeded_random.h"
@@ -62,18 +63,6 @@ std::string dds_file(DdsBuilder header, const std::vector<uint8_t>& data) {
     return header.write("every_path.dds");
 }
 
-// The signature, pixel or block size and host kind of each layout come from
-// the tests' layout table; only the rule of its pixels is written here.
-struct DxtCase {
-    const char* layout;
-    dxt_rules::Pixels (*reference)(const uint8_t*);
-};
-
-constexpr DxtCase DXT_CASES[] = {
-    {"DXT1", dxt_rules::reference_dxt1}, {"DXT2", dxt_rules::reference_dxt3}, {"DXT3", dxt_rules::reference_dxt3},
-    {"DXT4", dxt_rules::reference_dxt5}, {"DXT5", dxt_rules::reference_dxt5},
-};
-
 // Every x86-64 processor has SSE2, so at least these two paths are tried.
 TEST(EveryPath, ScalarAndSse2AlwaysRun) {
     const std::vector<int> levels = runnable_levels();
@@ -88,7 +77,7 @@ TEST(EveryPath, ScalarAndSse2AlwaysRun) {
 TEST(EveryPath, BlockImagesOfEveryWidth) {
     constexpr uint32_t HEIGHT = 7;  // two block rows, the second cut short
     on_every_path([] {
-        for (const DxtCase& c : DXT_CASES)
+        for (const AcceleratedBlockLayout& c : ACCELERATED_BLOCK_LAYOUTS)
             for (uint32_t width = 1; width <= 67; ++width) {
                 const SampleLayout& layout = sample_layout(c.layout);
                 const size_t block_bytes = layout.file_bytes;
@@ -100,7 +89,7 @@ TEST(EveryPath, BlockImagesOfEveryWidth) {
                 for (uint32_t y = 0; y < HEIGHT; ++y)
                     for (uint32_t x = 0; x < width; ++x) {
                         const dxt_rules::Pixels block =
-                            c.reference(data.data() + ((y / 4) * across + x / 4) * block_bytes);
+                            c.rule(data.data() + ((y / 4) * across + x / 4) * block_bytes);
                         ASSERT_EQ(std::memcmp(r.row(y) + 4 * x, block[(y % 4) * 4 + x % 4].data(), 4), 0)
                             << c.layout << " width " << width << " pixel " << x << "," << y;
                     }
@@ -108,33 +97,18 @@ TEST(EveryPath, BlockImagesOfEveryWidth) {
     });
 }
 
-struct RowCase {
-    const char* layout;
-    void (*reference)(const uint8_t* pixel, uint8_t* host);
-};
-
-void ref_a8r8g8b8(const uint8_t* p, uint8_t* out) { out[0] = p[2], out[1] = p[1], out[2] = p[0], out[3] = p[3]; }
-
-const RowCase ROW_CASES[] = {
-    {"A8R8G8B8", ref_a8r8g8b8},
-    {"R8G8B8", row_rules::ref_r8g8b8},
-    {"R5G6B5", row_rules::ref_r5g6b5},
-    {"A1R5G5B5", row_rules::ref_a1r5g5b5},
-    {"X1R5G5B5", row_rules::ref_x1r5g5b5},
-    {"A4R4G4B4", row_rules::ref_a4r4g4b4},
-    {"X4R4G4B4", row_rules::ref_x4r4g4b4},
-    {"L16", row_rules::ref_l16},
-    {"A2B10G10R10", row_rules::ref_a2b10g10r10},
-    {"A2R10G10B10", row_rules::ref_a2r10g10b10},
-    {"A16B16G16R16", row_rules::ref_a16b16g16r16},
-    {"R16F", row_rules::ref_r16f},
-    {"A16B16G16R16F", row_rules::ref_a16b16g16r16f},
-};
+// The accelerated layouts, and A8R8G8B8, whose own loop the compiler
+// vectorises, on every path too.
+std::vector<AcceleratedRowLayout> row_cases() {
+    std::vector<AcceleratedRowLayout> cases{{"A8R8G8B8", row_rules::ref_a8r8g8b8}};
+    cases.insert(cases.end(), std::begin(ACCELERATED_ROW_LAYOUTS), std::end(ACCELERATED_ROW_LAYOUTS));
+    return cases;
+}
 
 TEST(EveryPath, RowLayoutsOfEveryWidth) {
     constexpr uint32_t HEIGHT = 2;
     on_every_path([] {
-        for (const RowCase& c : ROW_CASES)
+        for (const AcceleratedRowLayout& c : row_cases())
             for (uint32_t width = 1; width <= 67; ++width) {
                 const SampleLayout& layout = sample_layout(c.layout);
                 const uint32_t file_bytes = layout.file_bytes;
@@ -147,7 +121,7 @@ TEST(EveryPath, RowLayoutsOfEveryWidth) {
                 uint8_t expected[16];
                 for (uint32_t y = 0; y < HEIGHT; ++y)
                     for (uint32_t x = 0; x < width; ++x) {
-                        c.reference(data.data() + (size_t(y) * width + x) * file_bytes, expected);
+                        c.rule(data.data() + (size_t(y) * width + x) * file_bytes, expected);
                         ASSERT_EQ(std::memcmp(r.row(y) + size_t(x) * host_bytes, expected, host_bytes), 0)
                             << c.layout << " width " << width << " pixel " << x << "," << y;
                     }

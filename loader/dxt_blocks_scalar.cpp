@@ -1,11 +1,12 @@
-#include "loader/dxt_blocks.h"
-
-#include <array>
+// The scalar block decoders: the reference that every vector decoder must
+// match byte for byte.
 #include <bit>
 #include <cstring>
 
+#include "dds/pixel_layout.h"
 #include "loader/channel_conversions.h"
 #include "loader/dxt_kernels.h"
+#include "loader/multiply_high.h"
 
 namespace {
 
@@ -16,21 +17,10 @@ static_assert(std::endian::native == std::endian::little, "block fields are load
 constexpr const auto& EXPAND5 = EXPANSION_TABLE<5>;
 constexpr const auto& EXPAND6 = EXPANSION_TABLE<6>;
 
-// Truncating division of alpha sums (up to 7 * 255) as a multiply and a shift,
-// so that the block's mode picks a multiplier instead of taking a branch that
-// mispredicts on mixed blocks.
-struct Reciprocal {
-    uint32_t multiplier, shift;
-};
-constexpr Reciprocal ALPHA_SEVENTH{2341, 14}, ALPHA_FIFTH{3277, 14};
-static_assert(ALPHA_SEVENTH.shift == ALPHA_FIFTH.shift);
-
-constexpr bool divides_exactly(Reciprocal r, uint32_t divisor, uint32_t largest_sum) {
-    for (uint32_t x = 0; x <= largest_sum; ++x)
-        if ((x * r.multiplier) >> r.shift != x / divisor) return false;
-    return true;
-}
-static_assert(divides_exactly(ALPHA_SEVENTH, 7, 7 * 255) && divides_exactly(ALPHA_FIFTH, 5, 5 * 255));
+// Truncating division of alpha sums as a multiply and a shift, so that the
+// block's mode picks a multiplier instead of taking a branch that mispredicts
+// on mixed blocks.
+inline uint32_t divide_alpha_sum(uint32_t sum, uint32_t reciprocal) { return multiply_high(sum << 2, reciprocal); }
 
 inline uint32_t load_u16(const uint8_t* p) {
     uint16_t v;
@@ -74,8 +64,7 @@ inline void colour_palette(uint32_t c0, uint32_t c1, bool four_colours, uint32_t
 // sevenths; otherwise four in fifths, then 0 and 255.
 inline void alpha_palette(uint32_t a0, uint32_t a1, uint32_t (&alpha)[8]) {
     const uint32_t eight = 0u - uint32_t(a0 > a1);  // all ones in eight-value mode
-    const uint32_t m = ALPHA_FIFTH.multiplier - ((ALPHA_FIFTH.multiplier - ALPHA_SEVENTH.multiplier) & eight);
-    constexpr uint32_t s = ALPHA_SEVENTH.shift;
+    const uint32_t reciprocal = FIFTH_AT_BIT2 - ((FIFTH_AT_BIT2 - SEVENTH_AT_BIT2) & eight);
     alpha[0] = a0 << 24;
     alpha[1] = a1 << 24;
     // Entry k + 1 is ((steps - k) * a0 + k * a1) / steps, the sum grown by
@@ -83,7 +72,7 @@ inline void alpha_palette(uint32_t a0, uint32_t a1, uint32_t (&alpha)[8]) {
     uint32_t sum = (5 + (2 & eight)) * a0;
     for (uint32_t k = 1; k <= 6; ++k) {
         sum += a1 - a0;
-        alpha[k + 1] = sum * m >> s << 24;
+        alpha[k + 1] = divide_alpha_sum(sum, reciprocal) << 24;
     }
     alpha[6] &= eight;
     alpha[7] = (alpha[7] & eight) | (255u << 24 & ~eight);
@@ -140,47 +129,20 @@ inline void decode_dxt5_block(const uint8_t* block, uint8_t* destination, size_t
 
 using BlockDecoder = void (*)(const uint8_t*, uint8_t*, size_t);
 
-template <BlockDecoder decode, uint32_t BLOCK_BYTES>
+template <BlockDecoder decode, PixelLayout Layout>
 void decode_block_row(const uint8_t* blocks, size_t count, uint8_t* destination, size_t stride) {
-    for (size_t j = 0; j < count; ++j) decode(blocks + j * BLOCK_BYTES, destination + j * 16, stride);
+    constexpr size_t block_bytes = pixel_layout_info(Layout).file_bytes;
+    for (size_t j = 0; j < count; ++j) decode(blocks + j * block_bytes, destination + j * 16, stride);
 }
 
 }  // namespace
 
-// The scalar decoders: the reference for the others.
 void decode_dxt1_row_scalar(const uint8_t* blocks, size_t count, uint8_t* destination, size_t stride) {
-    decode_block_row<decode_dxt1_block, DXT1_BLOCKS.block_bytes>(blocks, count, destination, stride);
+    decode_block_row<decode_dxt1_block, PixelLayout::DXT1>(blocks, count, destination, stride);
 }
 void decode_dxt3_row_scalar(const uint8_t* blocks, size_t count, uint8_t* destination, size_t stride) {
-    decode_block_row<decode_dxt3_block, DXT3_BLOCKS.block_bytes>(blocks, count, destination, stride);
+    decode_block_row<decode_dxt3_block, PixelLayout::DXT3>(blocks, count, destination, stride);
 }
 void decode_dxt5_row_scalar(const uint8_t* blocks, size_t count, uint8_t* destination, size_t stride) {
-    decode_block_row<decode_dxt5_block, DXT5_BLOCKS.block_bytes>(blocks, count, destination, stride);
-}
-
-namespace {
-
-constexpr DxtKernels KERNELS[SIMD_LEVEL_COUNT] = {
-    {decode_dxt1_row_scalar, decode_dxt3_row_scalar, decode_dxt5_row_scalar},
-    {decode_dxt1_row_sse2, decode_dxt3_row_sse2, decode_dxt5_row_sse2},
-    {decode_dxt1_row_sse2, decode_dxt3_row_sse2, decode_dxt5_row_sse2},  // SSSE3 adds nothing here
-    {decode_dxt1_row_avx2, decode_dxt3_row_avx2, decode_dxt5_row_avx2},
-};
-
-}  // namespace
-
-const DxtKernels& dxt_kernels(SimdLevel level) { return KERNELS[static_cast<int>(level)]; }
-
-// The loader's decoders: the processor's best, chosen per block row (one
-// relaxed load once the level is known). DXT2 and DXT4 differ from DXT3 and
-// DXT5 only in declaring premultiplied colour, which is delivered as stored;
-// they share these decoders.
-void decode_dxt1_block_row(const uint8_t* blocks, size_t count, uint8_t* destination, size_t stride) {
-    dxt_kernels(simd_level()).dxt1(blocks, count, destination, stride);
-}
-void decode_dxt3_block_row(const uint8_t* blocks, size_t count, uint8_t* destination, size_t stride) {
-    dxt_kernels(simd_level()).dxt3(blocks, count, destination, stride);
-}
-void decode_dxt5_block_row(const uint8_t* blocks, size_t count, uint8_t* destination, size_t stride) {
-    dxt_kernels(simd_level()).dxt5(blocks, count, destination, stride);
+    decode_block_row<decode_dxt5_block, PixelLayout::DXT5>(blocks, count, destination, stride);
 }
