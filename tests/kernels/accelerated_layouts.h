@@ -10,7 +10,12 @@
 
 #include "tests/kernels/dxt_rules.h"
 #include "tests/kernels/row_rules.h"
-#include "tests/support/file_layouts.h"
+#include "tools/file_format/file_layouts.h"
+
+using file_format::FILE_LAYOUTS;
+using file_format::FileLayout;
+using file_format::find_file_layout;
+using file_format::LayoutShape;
 
 struct AcceleratedRowLayout {
     const char* layout;  // its FILE_LAYOUTS name

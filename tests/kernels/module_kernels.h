@@ -6,10 +6,10 @@
 #include "dds/pixel_layout.h"
 #include "loader/kernel_tables.h"
 #include "loader/layout_table.h"
-#include "tests/support/file_layouts.h"
+#include "tools/file_format/file_layouts.h"
 
 // Null when the module's matcher takes the signature for no layout.
-inline const LayoutReader* module_reader(const FileLayout& layout) {
+inline const LayoutReader* module_reader(const file_format::FileLayout& layout) {
     DdsPixelFormat pf{};
     pf.dwSize = 32;
     pf.dwFlags = layout.pixel_flags;
