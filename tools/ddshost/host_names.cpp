@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "plugin/module_descriptor.h"
+#include "tools/ddshost/file_names.h"
 #include "tools/ddshost/stdio_file.h"
 
 namespace {
@@ -63,11 +64,21 @@ std::optional<int32_t> parse_kind(std::string_view text) {
     return std::nullopt;
 }
 
-HeaderInfo read_header_info(const std::string& path) {
+HeaderInfo inspect_file(const std::string& path) {
     HeaderInfo info;
     std::error_code fs_error;
-    if (std::filesystem::is_directory(path, fs_error)) {
-        info.layout_text = "(a folder, not a file)";
+    const auto type = std::filesystem::status(path, fs_error).type();
+    if (type == std::filesystem::file_type::directory) {
+        info.layout_text = "(a folder without .dds files)";
+        return info;
+    }
+    if (is_pattern(path) && type == std::filesystem::file_type::not_found) {
+        info.layout_text = in_brackets("no file matches " + path);
+        return info;
+    }
+    if (type != std::filesystem::file_type::regular && type != std::filesystem::file_type::not_found) {
+        info.layout_text.assign(1, '-');
+        info.why_unread = "(not a plain file: ddshost does not read it again to say why)";
         return info;
     }
     File file(std::fopen(path.c_str(), "rb"));
@@ -94,8 +105,13 @@ HeaderInfo read_header_info(const std::string& path) {
         return info;
     }
     info.complete = true;
+    info.width = info.header.dwWidth;
+    info.height = info.header.dwHeight;
     const DdsPixelFormat& pf = info.header.ddspf;
     info.layout = find_pixel_layout(pf);
+    info.recognised = info.layout != nullptr;
+    info.palette = info.recognised && info.layout->required_flags == DDPF_PALETTEINDEXED8;
+    info.palette_length = info.palette ? info.header.dwPitchOrLinearSize : 0;
     if (info.layout != nullptr) {
         info.layout_text = info.layout->name;
     } else if (pf.dwFlags & DDPF_FOURCC) {
@@ -107,12 +123,22 @@ HeaderInfo read_header_info(const std::string& path) {
     return info;
 }
 
+namespace {
+
 std::string palette_note(const HeaderInfo& info) {
-    if (info.layout == nullptr || info.layout->required_flags != DDPF_PALETTEINDEXED8) return "";
+    if (!info.palette) return "";
     const uint32_t length = info.header.dwPitchOrLinearSize;
     const uint64_t pixels = uint64_t(info.header.dwWidth) * info.header.dwHeight * info.layout->file_bytes;
     if (length == DDS_PALETTE_SIZE || info.file_size < DDS_HEADER_SIZE + DDS_PALETTE_SIZE + pixels) return "";
     return "the palette length, taken from dwPitchOrLinearSize, is " + std::to_string(length) +
            " bytes, not 1024, though the file has room for a full palette: its writer may have stored a pitch "
            "or a data size there, which makes the image look wrong or fail";
+}
+
+}  // namespace
+
+std::vector<std::string> header_notes(const HeaderInfo& info) {
+    std::vector<std::string> notes;
+    if (std::string note = palette_note(info); !note.empty()) notes.push_back(note);
+    return notes;
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dds/pixel_layout.h"
 
@@ -15,16 +16,25 @@ std::string kind_name(int32_t kind);
 // Accepts "rgba8", "KIND_RGBA8" (any letter case) or the number.
 std::optional<int32_t> parse_kind(std::string_view text);
 
+// What ddshost reads of a file's header itself, after the module did.
 struct HeaderInfo {
-    bool complete = false;  // 128 bytes with the magic
+    bool complete = false;    // 128 bytes with the magic
+    bool recognised = false;  // names a layout the loader reads
+    std::string layout_text;  // the layout's name, why there is none, or "-" when not looked at
+    std::string why_unread;   // with "-": why the header was not looked at
+    uint32_t width = 0, height = 0;
+    bool palette = false;     // a palette layout
+    uint32_t palette_length = 0;
+    uint64_t file_size = 0;
     DdsHeader header{};
     const PixelLayoutInfo* layout = nullptr;
-    std::string layout_text;  // the layout's name, or why there is none
-    uint64_t file_size = 0;   // known once the header was read
 };
 
-HeaderInfo read_header_info(const std::string& path);
+// A folder, a pipe or a device is not read: only a plain file can be read
+// again without taking what the module would read.
+HeaderInfo inspect_file(const std::string& path);
 
-// For palette files whose palette length is not the 1024 bytes of a full
-// palette although the file is large enough for one; empty otherwise.
-std::string palette_note(const HeaderInfo& info);
+// Where a file decodes as the file format says but likely not as its writer
+// meant, one line each: a palette length that is not 1024 in a file with
+// room for a full palette, signed (bump) flags, premultiplied alpha.
+std::vector<std::string> header_notes(const HeaderInfo& info);

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "tools/ddshost/stdio_file.h"
+
 namespace {
 
 // An owned COM interface pointer.
@@ -196,6 +198,12 @@ bool encoder_swaps_sixteen(IWICImagingFactory* factory) {
 }  // namespace
 
 bool write_png(const std::string& path, const Picture& picture, PngEffort effort, std::string& error) {
+    // Opened here first, so that a name that cannot be made gets the same
+    // reason as every other output.
+    if (!File(std::fopen(path.c_str(), "wb"))) {
+        error = open_failure("create", path);
+        return false;
+    }
     const ComSession session;
     Com<IWICImagingFactory> factory;
     if (!make_factory(factory, error)) return false;
@@ -253,6 +261,10 @@ bool read_indices(IWICBitmapSource* frame, const WICPixelFormatGUID& source, Pic
 }  // namespace
 
 bool read_png(const std::string& path, Picture& picture, bool keep_palette, std::string& error) {
+    if (!File(std::fopen(path.c_str(), "rb"))) {
+        error = open_failure("open", path);
+        return false;
+    }
     const ComSession session;
     Com<IWICImagingFactory> factory;
     if (!make_factory(factory, error)) return false;

@@ -1,10 +1,9 @@
 #include "tools/host/host_jobs.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
-
-constexpr uint64_t MAX_KEPT_PIXEL_BYTES = uint64_t(2) << 30;
 
 struct LoadHost {
     const LoadOptions& options;
@@ -56,8 +55,9 @@ void host_set_size(void* user_data, uint32_t width, uint32_t height) {
     host.log(HostCall::set_size, width, height);
     host.record.width = width;
     host.record.height = height;
-    const uint64_t bytes = uint64_t(width) * height * kind_bytes_per_pixel[host.record.kind];
-    if (host.options.keep_pixels && bytes <= MAX_KEPT_PIXEL_BYTES) host.record.pixels.assign(size_t(bytes), 0);
+    const auto bytes = image_bytes(width, height, kind_bytes_per_pixel[host.record.kind]);
+    if (host.options.keep_pixels && bytes && *bytes <= host.options.keep_limit && *bytes <= SIZE_MAX)
+        host.record.pixels.assign(size_t(*bytes), 0);
 }
 
 void host_set_attribute(void* user_data, int32_t id, uintptr_t value, double number) {
@@ -128,6 +128,10 @@ ImageSink* host_create_sink(void* user_data, int32_t kind) {
     if (!is_image_kind(kind)) host.violate("create_sink with kind " + std::to_string(kind));
     host.record.kind = kind;
     if (host.options.give_no_sink) return nullptr;
+    if (host.options.accept_kind && !host.options.accept_kind(kind)) {
+        host.record.kind_refused = true;
+        return nullptr;
+    }
     host.sink = ImageSink{kind, 0, &host, host_finish, host_set_size, host_set_attribute, host_put_row,
                           host_set_palette_entry};
     host.sink_out = true;
@@ -159,6 +163,13 @@ intptr_t host_export_image(void* user_data, ImageSink* sink, intptr_t third) {
 }
 
 }  // namespace
+
+std::optional<uint64_t> image_bytes(uint64_t width, uint64_t height, uint64_t bytes_per_pixel) {
+    uint64_t pixels = 0, bytes = 0;
+    if (__builtin_mul_overflow(width, height, &pixels) || __builtin_mul_overflow(pixels, bytes_per_pixel, &bytes))
+        return std::nullopt;
+    return bytes;
+}
 
 int LoadRecord::count(HostCall call) const {
     int n = 0;
