@@ -77,6 +77,11 @@ LoadedFile load_file(const ModuleLibrary& module, const std::string& path, const
     file.record = load_with(module, path, options);
     file.milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     file.header = inspect_file(path);
+    // What the module read cannot be read again: a pipe that looks like a file (under Wine).
+    if (file.has_size() && !file.header.complete) {
+        file.header = HeaderInfo{};
+        file.header.layout_text.assign(1, '-');
+    }
     return file;
 }
 
