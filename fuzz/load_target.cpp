@@ -1,7 +1,7 @@
 // Fuzz target: arbitrary bytes as a ".dds" file, loaded through the module's
 // loader entry by the checking host (every sink call against the sink
 // contract), and whose outcome is checked against what the file allows, by the
-// tests' own description of the layouts: how many rows it holds, which status
+// file-format kit's description of the layouts: how many rows it holds, which status
 // that gives, which kind it asks for, and for pass-through layouts the bytes.
 //
 // The whole input is the file. Host behaviour comes from its last three bytes
@@ -14,8 +14,10 @@
 
 #include "fuzz/fuzz_env.h"
 #include "plugin/module_descriptor.h"
-#include "tests/support/file_layouts.h"
+#include "tools/file_format/file_end.h"
 #include "tools/host/host_jobs.h"
+
+using namespace file_format;
 
 namespace {
 
@@ -44,21 +46,24 @@ struct Expectation {
     uint64_t width = 0, height = 0;
     FileEnd end;
     int32_t kind = -1;
-    uint8_t palette[1024] = {};  // palette layouts: the 256 entries as filled from the file
+    uint8_t palette[MAX_PALETTE_BYTES] = {};  // palette layouts: the 256 entries as filled from the file
 };
 
 Expectation expect(const uint8_t* data, size_t size) {
     Expectation e;
-    if (size >= 128 && le32_at(data) == 0x20534444) e.layout = layout_of_header(data);
+    const std::span<const uint8_t> file(data, size);
+    Header header;
+    if (size >= FILE_HEADER_BYTES) header = read_header(file);
+    if (size >= FILE_HEADER_BYTES && header.magic == DDS_MAGIC) e.layout = layout_of_header(file);
     if (e.layout != nullptr) {
-        e.height = le32_at(data + 12);
-        e.width = le32_at(data + 16);
+        e.height = header.height;
+        e.width = header.width;
     }
     const bool palette = e.layout != nullptr && e.layout->shape == LayoutShape::palette;
-    const uint32_t palette_length = palette ? le32_at(data + 20) : 0;
+    const uint32_t palette_length = palette ? header.pitch_or_linear_size : 0;
     e.end = file_end(e.layout, e.width, e.height, palette_length, size);
     if (!e.end.sink) return e;
-    if (palette) fill_palette(e.palette, data + 128, palette_length);
+    if (palette) fill_palette(e.palette, data + FILE_HEADER_BYTES, palette_length);
     e.kind = host_kind_of(*e.layout, e.palette);
     return e;
 }

@@ -25,8 +25,10 @@
 #include "fuzz/fuzz_env.h"
 #include "platform/fault_injection.h"
 #include "plugin/module_descriptor.h"
-#include "tests/support/saved_file.h"
+#include "tools/file_format/saved_file.h"
 #include "tools/host/host_jobs.h"
+
+using namespace file_format;
 
 namespace {
 
@@ -64,7 +66,7 @@ int32_t decode_row(InputReader& in) {
     return SPECIAL[(b - 224) % std::size(SPECIAL)];
 }
 
-// The header a save of `kind` must start with, from the tests' per-kind table.
+// The header a save of `kind` must start with, from the kit's per-kind table.
 std::string header_text(int32_t kind, uint32_t width, uint32_t height) {
     const Bytes header = expected_header(kind, width, height);
     return std::string(header.begin(), header.end());
@@ -113,8 +115,8 @@ struct WriterModel {
         if (kind == KIND_INDEXED8)
             for (size_t i = 3; i < 1024; i += 4) palette[i] = char(255);
     }
-    uint64_t row_size() const { return uint64_t(width) * expected_kind_header(kind).file_pixel_bytes(); }
-    uint64_t data_start() const { return expected_kind_header(kind).data_start; }
+    uint64_t row_size() const { return uint64_t(width) * saved_kind(kind).file_pixel_bytes(); }
+    uint64_t data_start() const { return saved_kind(kind).data_start(); }
 
     // One write call of the saver at `offset`: whole, or (disk full) nothing.
     bool write(uint64_t offset, const std::string& bytes) {

@@ -9,32 +9,11 @@
 #include <vector>
 
 #include "plugin/image_sink.h"
-#include "tests/support/file_layouts.h"
+#include "tools/file_format/file_layouts.h"
+
+using namespace file_format;
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-void put_u32(Bytes& b, size_t offset, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[offset + size_t(i)] = uint8_t(v >> (8 * i));
-}
-
-Bytes header_for(const FileLayout& row, uint32_t width, uint32_t height, uint32_t palette_length) {
-    Bytes h(128, 0);
-    put_u32(h, 0, file_format::fourcc("DDS "));
-    put_u32(h, 4, 124);
-    put_u32(h, 8, 0x1007);
-    put_u32(h, 12, height);
-    put_u32(h, 16, width);
-    put_u32(h, 20, palette_length);
-    put_u32(h, 76, 32);
-    put_u32(h, 80, row.pixel_flags);
-    put_u32(h, 84, row.fourcc);
-    put_u32(h, 88, row.bits);
-    for (int i = 0; i < 4; ++i) put_u32(h, 92 + 4 * size_t(i), row.masks[i]);
-    put_u32(h, 108, 0x1000);  // DDSCAPS_TEXTURE
-    return h;
-}
 
 void append_pattern(Bytes& b, size_t count, uint8_t seed) {
     for (size_t i = 0; i < count; ++i) b.push_back(uint8_t(i * 37 + seed));
@@ -50,7 +29,7 @@ void loader_seeds(const std::filesystem::path& dir) {
         const bool dxt = row.shape == LayoutShape::blocks;
         const bool palette = row.shape == LayoutShape::palette;
         for (uint32_t length : palette ? std::vector<uint32_t>{0, 8, 1024} : std::vector<uint32_t>{0}) {
-            Bytes file = header_for(row, 5, 3, length);
+            Bytes file = header_bytes(row, 5, 3, length);
             for (uint32_t i = 0; i < length; ++i) file.push_back(i % 4 == 3 ? 255 : uint8_t(i * 7));
             const size_t data = dxt ? 2 * row.file_bytes : 5 * 3 * row.file_bytes;
             append_pattern(file, data, 11);
@@ -59,10 +38,10 @@ void loader_seeds(const std::filesystem::path& dir) {
         }
     }
     // A palette with alpha, and a file cut inside its second row.
-    Bytes alpha = header_for(*find_file_layout("P8"), 4, 2, 16);
+    Bytes alpha = header_bytes(layout_named("P8"), 4, 2, 16);
     append_pattern(alpha, 16 + 8, 3);
     write(dir / "p8_alpha.dds", alpha);
-    Bytes cut = header_for(*find_file_layout("A8R8G8B8"), 3, 3, 0);
+    Bytes cut = header_bytes(layout_named("A8R8G8B8"), 3, 3, 0);
     append_pattern(cut, 3 * 4 + 5, 1);
     write(dir / "a8r8g8b8_cut.dds", cut);
 }

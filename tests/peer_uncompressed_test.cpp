@@ -10,10 +10,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "tests/support/file_layouts.h"
+#include "tools/file_format/file_end.h"
 #include "tests/support/peer_samples.h"
 #include "tests/support/test_env.h"
 #include "tools/host/host_jobs.h"
+
+using namespace file_format;
 
 namespace {
 

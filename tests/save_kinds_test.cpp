@@ -88,7 +88,7 @@ TEST(SaveKinds, EachKindWritesItsHeaderAndRowsExactly) {
             EXPECT_EQ(file, expected);
             // The header names the layout the kind is saved in, as a reader tells layouts apart.
             ASSERT_GE(file.size(), 128u);
-            EXPECT_EQ(layout_of_header(file.data()), find_file_layout(expected_kind_header(c.kind).layout));
+            EXPECT_EQ(layout_of_header(file), &saved_kind(c.kind).layout());
         }
     }
 }
@@ -111,7 +111,7 @@ TEST(SaveKinds, AlphaKindsCarryTheirPixelFormatWords) {
         });
         const Bytes file = read_file_bytes(path);
         ASSERT_GE(file.size(), 112u);
-        EXPECT_EQ(Bytes(file.begin() + 76, file.begin() + 112), c.words) << "kind " << c.kind;
+        EXPECT_EQ(Bytes(file.begin() + offset::pixel_format, file.begin() + offset::caps2), c.words) << "kind " << c.kind;
     }
 }
 
@@ -156,8 +156,8 @@ TEST(SaveKinds, IndexedFileIsHeaderPaletteAndOneBytePerPixel) {
     EXPECT_EQ(r.status, STATUS_OK);
     const Bytes file = read_file_bytes(path);
     ASSERT_EQ(file.size(), 128u + 1024u + width * height);
-    EXPECT_EQ(get_le32(file, 8), 0x81007u);
-    EXPECT_EQ(get_le32(file, 20), 1024u);
+    EXPECT_EQ(read_header(file).flags, 0x81007u);
+    EXPECT_EQ(read_header(file).pitch_or_linear_size, 1024u);
     for (size_t i = 131; i < 1152; i += 4) EXPECT_EQ(file[i], 255) << "palette byte " << i;
 }
 

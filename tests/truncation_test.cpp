@@ -54,7 +54,7 @@ TEST(Truncation, EveryPrefixOfSmallPeerSamples) {
         const FileLayout* layout = find_file_layout(sample.layout);
         if (layout == nullptr || sample.file_size > 1200 || sample.file_size < 128) continue;
         const std::vector<unsigned char> bytes = read_file_bytes((dir / sample.path).string());
-        if (bytes.size() < 128 || layout_of_header(bytes.data()) != layout) continue;
+        if (bytes.size() < 128 || layout_of_header(bytes) != layout) continue;
         auto& best = smallest[layout->name];
         if (best.second.empty() || sample.file_size < best.first) best = {sample.file_size, sample.path};
     }
@@ -62,10 +62,11 @@ TEST(Truncation, EveryPrefixOfSmallPeerSamples) {
     for (const auto& [layout_name, file] : smallest) {
         const std::vector<unsigned char> bytes = read_file_bytes((dir / file.second).string());
         ASSERT_GE(bytes.size(), 128u) << file.second;
-        const FileLayout& layout = *find_file_layout(layout_name);
-        const uint32_t length = layout.shape == LayoutShape::palette ? le32_at(&bytes[20]) : 0;
-        points += check_every_cut(layout_name, bytes, layout, le32_at(&bytes[16]), le32_at(&bytes[12]), length,
-                                  128 + uint64_t(length));
+        const FileLayout& layout = layout_named(layout_name);
+        const Header header = read_header(bytes);
+        const uint32_t length = layout.shape == LayoutShape::palette ? header.pitch_or_linear_size : 0;
+        points += check_every_cut(layout_name, bytes, layout, header.width, header.height, length,
+                                  FILE_HEADER_BYTES + uint64_t(length));
     }
     std::printf("[ truncation ] %zu cut points over %zu peer samples\n", points, smallest.size());
 }

@@ -1,5 +1,5 @@
-// Builds DDS files byte by byte at the file format's offsets, independently of
-// the module's own records, so a wrong offset in either shows up.
+// Builds DDS files byte by byte at the file format's offsets (the kit's, not
+// the module's records), so a wrong offset in either shows up.
 #pragma once
 
 #include <cstdint>
@@ -8,31 +8,27 @@
 #include <vector>
 
 #include "tests/support/test_env.h"
+#include "tools/file_format/dds_header.h"
+#include "tools/file_format/file_layouts.h"
 
 struct DdsBuilder {
-    std::vector<unsigned char> bytes = std::vector<unsigned char>(128, 0);
-
-    DdsBuilder() { put_u32(0, 0x20534444); }
+    std::vector<unsigned char> bytes;
 
     // A header as a writer would fill it: sizes, flags, caps set plausibly.
     static DdsBuilder with_masks(uint32_t width, uint32_t height, uint32_t bits, uint32_t r, uint32_t g,
-                                 uint32_t b, uint32_t a, uint32_t pixel_flags = 0x40) {
-        DdsBuilder d = common(width, height);
-        d.put_u32(80, pixel_flags).put_u32(88, bits).put_u32(92, r).put_u32(96, g).put_u32(100, b).put_u32(104, a);
-        return d;
+                                 uint32_t b, uint32_t a, uint32_t pixel_flags = file_format::DDPF_RGB) {
+        return with_pixel_format(width, height, {file_format::PIXEL_FORMAT_SIZE, pixel_flags, 0, bits, {r, g, b, a}});
     }
     static DdsBuilder with_fourcc(uint32_t width, uint32_t height, uint32_t fourcc) {
-        DdsBuilder d = common(width, height);
-        d.put_u32(80, 0x4).put_u32(84, fourcc);
-        return d;
+        return with_pixel_format(width, height, {file_format::PIXEL_FORMAT_SIZE, file_format::DDPF_FOURCC, fourcc, 0, {}});
     }
-    static uint32_t fourcc(const char (&code)[5]) {
-        return uint32_t(uint8_t(code[0])) | uint32_t(uint8_t(code[1])) << 8 | uint32_t(uint8_t(code[2])) << 16 |
-               uint32_t(uint8_t(code[3])) << 24;
+    static DdsBuilder of_layout(const file_format::FileLayout& layout, uint32_t width, uint32_t height) {
+        return with_pixel_format(width, height, file_format::pixel_format_of(layout));
     }
+    static uint32_t fourcc(const char (&code)[5]) { return file_format::fourcc(code); }
 
     DdsBuilder& put_u32(size_t offset, uint32_t value) {
-        for (int i = 0; i < 4; ++i) bytes[offset + size_t(i)] = uint8_t(value >> (8 * i));
+        file_format::le_write(bytes, offset, value);
         return *this;
     }
     DdsBuilder& append(const std::vector<unsigned char>& data) {
@@ -43,14 +39,17 @@ struct DdsBuilder {
         bytes.push_back(v);
         return *this;
     }
-    DdsBuilder& append_u16(uint16_t v) { return append({uint8_t(v), uint8_t(v >> 8)}); }
+    DdsBuilder& append_u16(uint16_t v) {
+        file_format::le_append(bytes, v);
+        return *this;
+    }
     DdsBuilder& append_u32(uint32_t v) {
-        return append({uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
+        file_format::le_append(bytes, v);
+        return *this;
     }
     DdsBuilder& append_f32(float f) {
-        uint32_t v;
-        std::memcpy(&v, &f, 4);
-        return append_u32(v);
+        file_format::le_append(bytes, f);
+        return *this;
     }
 
     // Writes the file into the scratch folder and returns its path.
@@ -61,9 +60,11 @@ struct DdsBuilder {
     }
 
 private:
-    static DdsBuilder common(uint32_t width, uint32_t height) {
-        DdsBuilder d;
-        d.put_u32(4, 124).put_u32(8, 0x1007).put_u32(12, height).put_u32(16, width).put_u32(76, 32).put_u32(108, 0x1000);
-        return d;
+    static DdsBuilder with_pixel_format(uint32_t width, uint32_t height, const file_format::PixelFormat& pf) {
+        file_format::Header h;
+        h.width = width;
+        h.height = height;
+        h.pixel_format = pf;
+        return DdsBuilder{file_format::header_bytes(h)};
     }
 };

@@ -12,7 +12,9 @@
 
 #include "plugin/module_descriptor.h"
 #include "tests/support/dds_builder.h"
-#include "tests/support/file_layouts.h"
+#include "tools/file_format/file_end.h"
+
+using namespace file_format;
 
 using SampleLayout = FileLayout;
 
@@ -29,14 +31,12 @@ struct SampleFile {
     bool palette_has_alpha;
     std::vector<unsigned char> bytes;
 
-    uint64_t data_start() const { return 128 + (layout->shape == LayoutShape::palette ? palette_length : 0); }
+    uint64_t data_start() const { return FILE_HEADER_BYTES + (layout->shape == LayoutShape::palette ? palette_length : 0); }
     int32_t kind() const { return palette_has_alpha ? KIND_RGBA8 : layout->kind; }
 };
 
 inline DdsBuilder sample_header(const SampleLayout& layout, uint32_t width, uint32_t height) {
-    if (layout.fourcc != 0) return DdsBuilder::with_fourcc(width, height, layout.fourcc);
-    return DdsBuilder::with_masks(width, height, layout.bits, layout.masks[0], layout.masks[1], layout.masks[2],
-                                  layout.masks[3], layout.pixel_flags);
+    return DdsBuilder::of_layout(layout, width, height);
 }
 
 // A file of `layout`: a palette of `palette_length` bytes (palette layouts),
@@ -47,7 +47,7 @@ inline SampleFile make_sample(const SampleLayout& layout, uint32_t width, uint32
                  width, height, palette_length, false, {}};
     DdsBuilder d = sample_header(layout, width, height);
     if (layout.shape == LayoutShape::palette) {
-        d.put_u32(20, palette_length);
+        d.put_u32(offset::pitch_or_linear_size, palette_length);
         s.name += "_L" + std::to_string(palette_length);
         for (uint32_t i = 0; i < palette_length; ++i) {
             const bool alpha_byte = i % 4 == 3;

@@ -3,8 +3,8 @@
 // whose content is known: colour bars, a red/green gradient and an alpha ramp
 // over colour bars. Also writes samples.tsv: file, layout name, width, height.
 //
-// The masks and codes come from the tests' own description of the layouts,
-// not from the module's layout table, so the samples check that table too.
+// The masks and codes come from the file-format kit's description of the
+// layouts, not from the module's layout table, so the samples check that table too.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -17,18 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/file_layouts.h"
+#include "tools/file_format/file_layouts.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using namespace file_format;
 
-constexpr uint32_t DDSD_BASE = 0x1 | 0x2 | 0x4 | 0x1000;  // CAPS, HEIGHT, WIDTH, PIXELFORMAT
-constexpr uint32_t DDSD_PITCH = 0x8;
-constexpr uint32_t DDSD_LINEARSIZE = 0x80000;
-constexpr uint32_t DDSCAPS_TEXTURE = 0x1000;
-
-using file_format::fourcc;
 using SampleLayout = FileLayout;
 using Encoding = PixelEncoding;
 
@@ -62,10 +56,6 @@ Colour pattern(uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
 
 uint32_t quantise(double value, uint32_t max) {
     return uint32_t(std::lround(std::clamp(value, 0.0, 1.0) * max));
-}
-
-void put_le(Bytes& out, uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(uint8_t(value >> (8 * i)));
 }
 
 uint16_t float_to_half(float value) {
@@ -119,25 +109,20 @@ void put_pixel(Bytes& out, const SampleLayout& layout, const Colour& c) {
     switch (layout.encoding) {
     case Encoding::masks:
     case Encoding::luminance:
-    case Encoding::alpha_only: put_le(out, pack_masks(layout, c), int(layout.bits / 8)); break;
+    case Encoding::alpha_only: le_append(out, pack_masks(layout, c), layout.bits / 8); break;
     case Encoding::palette: out.push_back(palette_index(c)); break;
     case Encoding::palette_alpha:
         out.push_back(palette_index(c));
         out.push_back(uint8_t(quantise(c.a, 255)));
         break;
     case Encoding::unorm16:
-        for (uint32_t i = 0; i < layout.channels; ++i) put_le(out, quantise(channels[i], 65535), 2);
+        for (uint32_t i = 0; i < layout.channels; ++i) le_append(out, uint16_t(quantise(channels[i], 65535)));
         break;
     case Encoding::half:
-        for (uint32_t i = 0; i < layout.channels; ++i) put_le(out, float_to_half(float(channels[i])), 2);
+        for (uint32_t i = 0; i < layout.channels; ++i) le_append(out, float_to_half(float(channels[i])));
         break;
     case Encoding::float32:
-        for (uint32_t i = 0; i < layout.channels; ++i) {
-            const float value = float(channels[i]);
-            uint32_t bits;
-            std::memcpy(&bits, &value, 4);
-            put_le(out, bits, 4);
-        }
+        for (uint32_t i = 0; i < layout.channels; ++i) le_append(out, float(channels[i]));
         break;
     case Encoding::blocks: break;
     }
@@ -204,15 +189,15 @@ void put_colour_block(Bytes& out, const std::array<Rgba8, 16>& pixels, bool allo
         }
         indices |= best << (2 * k);
     }
-    put_le(out, c0, 2);
-    put_le(out, c1, 2);
-    put_le(out, indices, 4);
+    le_append(out, c0);
+    le_append(out, c1);
+    le_append(out, indices);
 }
 
 void put_explicit_alpha(Bytes& out, const std::array<Rgba8, 16>& pixels) {
     uint64_t word = 0;
     for (int k = 0; k < 16; ++k) word |= uint64_t(quantise(pixels[size_t(k)][3] / 255.0, 15)) << (4 * k);
-    put_le(out, word, 8);
+    le_append(out, word);
 }
 
 void put_interpolated_alpha(Bytes& out, const std::array<Rgba8, 16>& pixels) {
@@ -232,7 +217,7 @@ void put_interpolated_alpha(Bytes& out, const std::array<Rgba8, 16>& pixels) {
     }
     out.push_back(uint8_t(a0));
     out.push_back(uint8_t(a1));
-    put_le(out, field, 6);
+    le_append(out, field, 6);
 }
 
 void put_blocks(Bytes& out, uint32_t variant, uint32_t width, uint32_t height) {
@@ -264,23 +249,9 @@ Bytes make_sample(const SampleLayout& layout, uint32_t width, uint32_t height) {
                                    : blocks ? ((width + 3) / 4) * ((height + 3) / 4) * layout.file_bytes
                                             : width * layout.file_bytes;
 
-    Bytes out;
-    put_le(out, fourcc("DDS "), 4);
-    put_le(out, 124, 4);
-    put_le(out, DDSD_BASE | (palette || blocks ? DDSD_LINEARSIZE : DDSD_PITCH), 4);
-    put_le(out, height, 4);
-    put_le(out, width, 4);
-    put_le(out, pitch_or_size, 4);
-    put_le(out, 0, 4);  // depth
-    put_le(out, 0, 4);  // mipmap count
-    for (int i = 0; i < 11; ++i) put_le(out, 0, 4);
-    put_le(out, 32, 4);
-    put_le(out, layout.pixel_flags, 4);
-    put_le(out, layout.fourcc, 4);
-    put_le(out, layout.bits, 4);
-    for (uint32_t mask : layout.masks) put_le(out, mask, 4);
-    put_le(out, DDSCAPS_TEXTURE, 4);
-    for (int i = 0; i < 4; ++i) put_le(out, 0, 4);  // caps 2..4, reserved
+    Header header = header_of(layout, width, height, pitch_or_size);
+    header.flags = DDSD_REQUIRED | (palette || blocks ? DDSD_LINEARSIZE : DDSD_PITCH);
+    Bytes out = header_bytes(header);
 
     if (palette) put_palette(out);
     if (blocks) {

@@ -2,32 +2,19 @@
 // header signature that names it, how its pixels are stored, its bytes per
 // pixel (per block for the block layouts) and the host kind it loads as.
 // Written from the file format, independently of the module's own tables, so
-// the sample generator, the tests and the fuzz oracle check those tables.
-// Adding a layout means one row here.
+// the sample generator, the tests, the fuzz oracle and the tools check those
+// tables. Adding a layout means one row here.
 #pragma once
 
 #include <cstdint>
-#include <cstring>
+#include <cstdlib>
 #include <span>
 #include <string_view>
 
 #include "plugin/module_descriptor.h"
+#include "tools/file_format/dds_header.h"
 
 namespace file_format {
-
-inline constexpr uint32_t DDPF_ALPHAPIXELS = 0x1;
-inline constexpr uint32_t DDPF_ALPHA = 0x2;
-inline constexpr uint32_t DDPF_FOURCC = 0x4;
-inline constexpr uint32_t DDPF_PALETTEINDEXED8 = 0x20;
-inline constexpr uint32_t DDPF_RGB = 0x40;
-inline constexpr uint32_t DDPF_LUMINANCE = 0x20000;
-
-constexpr uint32_t fourcc(const char (&code)[5]) {
-    return uint32_t(uint8_t(code[0])) | uint32_t(uint8_t(code[1])) << 8 | uint32_t(uint8_t(code[2])) << 16 |
-           uint32_t(uint8_t(code[3])) << 24;
-}
-
-}  // namespace file_format
 
 enum class LayoutShape { rows, blocks, palette };
 
@@ -100,92 +87,71 @@ inline constexpr FileLayout FILE_LAYOUTS[] = {
     {"R32F", "D3DFMT_R32F", "FourCC 114", 114, 0, {}, 0, false, 0x4, 4, KIND_MONO_F32, LayoutShape::rows, PixelEncoding::float32, 1, true},
     {"G32R32F", "D3DFMT_G32R32F", "FourCC 115", 115, 0, {}, 0, false, 0x4, 8, KIND_RGB_F32, LayoutShape::rows, PixelEncoding::float32, 2, false},
     {"A32B32G32R32F", "D3DFMT_A32B32G32R32F", "FourCC 116", 116, 0, {}, 0, false, 0x4, 16, KIND_RGBA_F32, LayoutShape::rows, PixelEncoding::float32, 4, true},
-    {"DXT1", "D3DFMT_DXT1", "DXT1", file_format::fourcc("DXT1"), 0, {}, 0, false, 0x4, 8, KIND_RGBA8, LayoutShape::blocks, PixelEncoding::blocks, 0, false},
-    {"DXT2", "D3DFMT_DXT2", "DXT2", file_format::fourcc("DXT2"), 0, {}, 0, false, 0x4, 16, KIND_RGBA8, LayoutShape::blocks, PixelEncoding::blocks, 0, false},
-    {"DXT3", "D3DFMT_DXT3", "DXT3", file_format::fourcc("DXT3"), 0, {}, 0, false, 0x4, 16, KIND_RGBA8, LayoutShape::blocks, PixelEncoding::blocks, 0, false},
-    {"DXT4", "D3DFMT_DXT4", "DXT4", file_format::fourcc("DXT4"), 0, {}, 0, false, 0x4, 16, KIND_RGBA8, LayoutShape::blocks, PixelEncoding::blocks, 0, false},
-    {"DXT5", "D3DFMT_DXT5", "DXT5", file_format::fourcc("DXT5"), 0, {}, 0, false, 0x4, 16, KIND_RGBA8, LayoutShape::blocks, PixelEncoding::blocks, 0, false},
+    {"DXT1", "D3DFMT_DXT1", "DXT1", fourcc("DXT1"), 0, {}, 0, false, 0x4, 8, KIND_RGBA8, LayoutShape::blocks, PixelEncoding::blocks, 0, false},
+    {"DXT2", "D3DFMT_DXT2", "DXT2", fourcc("DXT2"), 0, {}, 0, false, 0x4, 16, KIND_RGBA8, LayoutShape::blocks, PixelEncoding::blocks, 0, false},
+    {"DXT3", "D3DFMT_DXT3", "DXT3", fourcc("DXT3"), 0, {}, 0, false, 0x4, 16, KIND_RGBA8, LayoutShape::blocks, PixelEncoding::blocks, 0, false},
+    {"DXT4", "D3DFMT_DXT4", "DXT4", fourcc("DXT4"), 0, {}, 0, false, 0x4, 16, KIND_RGBA8, LayoutShape::blocks, PixelEncoding::blocks, 0, false},
+    {"DXT5", "D3DFMT_DXT5", "DXT5", fourcc("DXT5"), 0, {}, 0, false, 0x4, 16, KIND_RGBA8, LayoutShape::blocks, PixelEncoding::blocks, 0, false},
     // clang-format on
 };
 
 inline constexpr std::span<const FileLayout> file_layouts() { return FILE_LAYOUTS; }
 
 // The row of that name (name or manifest name), or null.
-inline const FileLayout* find_file_layout(std::string_view name) {
+constexpr const FileLayout* find_file_layout(std::string_view name) {
     for (const FileLayout& layout : FILE_LAYOUTS)
         if (name == layout.name || name == layout.manifest_name) return &layout;
     return nullptr;
 }
 
-inline uint32_t le32_at(const uint8_t* bytes) {
-    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+// The row of a name the program itself writes; a name not in the table is its fault.
+inline const FileLayout& layout_named(std::string_view name) {
+    if (const FileLayout* layout = find_file_layout(name)) return *layout;
+    std::abort();
 }
 
-// Whether a 32-byte pixel-format block (file offsets 76 to 107) carries the
-// layout's signature. Only DDPF_FOURCC and DDPF_PALETTEINDEXED8 are read.
-inline bool signature_matches(const FileLayout& layout, const uint8_t* pixel_format) {
-    const uint32_t flags = le32_at(pixel_format + 4);
-    if ((flags & file_format::DDPF_FOURCC) != 0) return layout.fourcc != 0 && le32_at(pixel_format + 8) == layout.fourcc;
-    if (layout.fourcc != 0 || le32_at(pixel_format + 12) != layout.bits) return false;
-    if (layout.palette_flag && (flags & file_format::DDPF_PALETTEINDEXED8) == 0) return false;
-    for (int i = 0; i < 4; ++i)
-        if ((layout.compared >> i & 1) != 0 && le32_at(pixel_format + 16 + 4 * i) != layout.masks[i]) return false;
+// Whether the pixel-format block of a header (`header`: at least 108 bytes)
+// carries the layout's signature. Only DDPF_FOURCC and DDPF_PALETTEINDEXED8
+// are read.
+inline bool signature_matches(const FileLayout& layout, std::span<const uint8_t> header) {
+    const PixelFormat pf = read_pixel_format(header);
+    if ((pf.flags & DDPF_FOURCC) != 0) return layout.fourcc != 0 && pf.fourcc == layout.fourcc;
+    if (layout.fourcc != 0 || pf.rgb_bit_count != layout.bits) return false;
+    if (layout.palette_flag && (pf.flags & DDPF_PALETTEINDEXED8) == 0) return false;
+    for (size_t i = 0; i < 4; ++i)
+        if ((layout.compared >> i & 1) != 0 && pf.masks[i] != layout.masks[i]) return false;
     return true;
 }
 
-// The layout a 128-byte header names (magic not checked), or null.
-inline const FileLayout* layout_of_header(const uint8_t* header) {
+// The layout a header of at least 108 bytes names (magic not checked), or null.
+inline const FileLayout* layout_of_header(std::span<const uint8_t> header) {
     for (const FileLayout& layout : FILE_LAYOUTS)
-        if (signature_matches(layout, header + 76)) return &layout;
+        if (signature_matches(layout, header)) return &layout;
     return nullptr;
 }
 
-// A palette's 1024 bytes as the loader fills them from the first `length`
-// file bytes: entries the file does not supply are 0, 0, 0, 255.
-inline void fill_palette(uint8_t (&palette)[1024], const uint8_t* file_bytes, uint32_t length) {
-    for (size_t i = 0; i < 1024; ++i) palette[i] = i % 4 == 3 ? 255 : 0;
-    std::memcpy(palette, file_bytes, length < 1024 ? length : 1024);
+// The pixel-format block a writer gives the layout: its signature, with the
+// masks it does not compare written as the table holds them.
+constexpr PixelFormat pixel_format_of(const FileLayout& layout) {
+    return {PIXEL_FORMAT_SIZE, layout.pixel_flags, layout.fourcc, layout.bits,
+            {layout.masks[0], layout.masks[1], layout.masks[2], layout.masks[3]}};
 }
 
-// The host kind of a file of this layout whose palette (for palette layouts)
-// is `palette`: P8 with any alpha below 255 loads as KIND_RGBA8.
-inline int32_t host_kind_of(const FileLayout& layout, const uint8_t (&palette)[1024]) {
-    if (layout.kind != KIND_INDEXED8) return layout.kind;
-    for (size_t i = 3; i < 1024; i += 4)
-        if (palette[i] != 255) return KIND_RGBA8;
-    return KIND_INDEXED8;
+// A header of the layout, with the fields every writer sets; for the palette
+// layouts `pitch_or_linear_size` is the palette's length in bytes.
+inline Header header_of(const FileLayout& layout, uint32_t width, uint32_t height,
+                        uint32_t pitch_or_linear_size = 0) {
+    Header h;
+    h.width = width;
+    h.height = height;
+    h.pitch_or_linear_size = pitch_or_linear_size;
+    h.pixel_format = pixel_format_of(layout);
+    return h;
 }
 
-// Where a file of `file_size` bytes ends for the loader: whether a sink is
-// asked for, the status, and how many rows (0 .. rows - 1) arrive.
-struct FileEnd {
-    bool sink = false;
-    int32_t status = STATUS_OK;
-    uint64_t rows = 0;
-    uint64_t data_start = 128;
-};
-
-inline uint64_t blocks_across(uint64_t pixels) { return pixels == 0 ? 1 : (pixels + 3) / 4; }
-
-// `layout` null: no layout; the status is then that of an unread header.
-inline FileEnd file_end(const FileLayout* layout, uint64_t width, uint64_t height, uint64_t palette_length,
-                        uint64_t file_size) {
-    if (file_size < 128 || layout == nullptr) return {false, STATUS_UNSUPPORTED, 0, 128};
-    FileEnd end{true, STATUS_OK, 0, 128};
-    if (layout->shape == LayoutShape::palette) {
-        if (palette_length > 1024 || file_size < 128 + palette_length) return {false, STATUS_FAILED, 0, 128};
-        end.data_start += palette_length;
-    }
-    const uint64_t available = file_size - end.data_start;
-    if (layout->shape == LayoutShape::blocks) {
-        const uint64_t block_rows = available / (blocks_across(width) * layout->file_bytes);
-        end.rows = block_rows * 4 < height ? block_rows * 4 : height;
-        end.status = block_rows >= blocks_across(height) ? STATUS_OK : STATUS_READ_ERROR;
-        return end;
-    }
-    const uint64_t row_bytes = width * layout->file_bytes;
-    const uint64_t whole = row_bytes == 0 ? height : available / row_bytes;
-    end.rows = whole < height ? whole : height;
-    end.status = end.rows == height ? STATUS_OK : STATUS_READ_ERROR;
-    return end;
+// Its 128 bytes.
+inline Bytes header_bytes(const FileLayout& layout, uint32_t width, uint32_t height, uint32_t palette_length = 0) {
+    return header_bytes(header_of(layout, width, height, palette_length));
 }
+
+}  // namespace file_format

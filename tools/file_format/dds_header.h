@@ -1,0 +1,216 @@
+// The DDS header as the file format lays it out, for every program around the
+// module: field offsets and flag values by name, the one little-endian reader
+// and writer, and the header's 128 bytes built from or read into named fields.
+// Written from the file format, independently of the module's own records
+// (dds/), so each checks the other.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace file_format {
+
+using Bytes = std::vector<uint8_t>;
+
+// ---- Little-endian values ----
+
+template <class T>
+concept LittleEndianValue = std::is_integral_v<T> || std::is_floating_point_v<T>;
+
+template <class T>
+using bits_of = std::conditional_t<sizeof(T) == 8, uint64_t, std::conditional_t<sizeof(T) == 4, uint32_t,
+                                   std::conditional_t<sizeof(T) == 2, uint16_t, uint8_t>>>;
+
+// The T stored low byte first at `offset`; floats by their bits.
+template <LittleEndianValue T>
+constexpr T le_read(std::span<const uint8_t> bytes, size_t offset) {
+    bits_of<T> value = 0;
+    for (size_t i = 0; i < sizeof(T); ++i) value |= bits_of<T>(bits_of<T>(bytes[offset + i]) << (8 * i));
+    return std::bit_cast<T>(value);
+}
+
+template <LittleEndianValue T>
+constexpr void le_write(std::span<uint8_t> bytes, size_t offset, T value) {
+    const auto bits = std::bit_cast<bits_of<T>>(value);
+    for (size_t i = 0; i < sizeof(T); ++i) bytes[offset + i] = uint8_t(bits >> (8 * i));
+}
+
+// The low `count` bytes of `value` (all of them by default) added at the end.
+template <LittleEndianValue T>
+void le_append(Bytes& bytes, T value, size_t count = sizeof(T)) {
+    const uint64_t bits = std::bit_cast<bits_of<T>>(value);
+    for (size_t i = 0; i < count; ++i) bytes.push_back(uint8_t(bits >> (8 * i)));
+}
+
+// A four-character code as the file holds it: the first character lowest.
+constexpr uint32_t fourcc(const char (&code)[5]) {
+    return uint32_t(uint8_t(code[0])) | uint32_t(uint8_t(code[1])) << 8 | uint32_t(uint8_t(code[2])) << 16 |
+           uint32_t(uint8_t(code[3])) << 24;
+}
+
+// ---- Sizes and values ----
+
+inline constexpr uint32_t DDS_MAGIC = 0x20534444;  // "DDS "
+inline constexpr size_t FILE_HEADER_BYTES = 128;   // magic and surface description
+inline constexpr uint32_t HEADER_SIZE = 124;       // dwSize: the surface description alone
+inline constexpr uint32_t PIXEL_FORMAT_SIZE = 32;  // ddspf.dwSize
+inline constexpr uint32_t MAX_PALETTE_BYTES = 1024;  // 256 entries of R, G, B, A
+inline constexpr uint32_t FOURCC_DX10 = fourcc("DX10");  // an extended header follows
+inline constexpr size_t DX10_HEADER_BYTES = 20;
+
+// dwFlags
+inline constexpr uint32_t DDSD_CAPS = 0x1;
+inline constexpr uint32_t DDSD_HEIGHT = 0x2;
+inline constexpr uint32_t DDSD_WIDTH = 0x4;
+inline constexpr uint32_t DDSD_PITCH = 0x8;
+inline constexpr uint32_t DDSD_PIXELFORMAT = 0x1000;
+inline constexpr uint32_t DDSD_MIPMAPCOUNT = 0x20000;
+inline constexpr uint32_t DDSD_LINEARSIZE = 0x80000;
+inline constexpr uint32_t DDSD_DEPTH = 0x800000;
+inline constexpr uint32_t DDSD_REQUIRED = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PIXELFORMAT;  // 0x1007
+static_assert(DDSD_REQUIRED == 0x1007);
+
+// ddspf.dwFlags; only DDPF_FOURCC and DDPF_PALETTEINDEXED8 are read by the loader.
+inline constexpr uint32_t DDPF_ALPHAPIXELS = 0x1;
+inline constexpr uint32_t DDPF_ALPHA = 0x2;
+inline constexpr uint32_t DDPF_FOURCC = 0x4;
+inline constexpr uint32_t DDPF_PALETTEINDEXED8 = 0x20;
+inline constexpr uint32_t DDPF_RGB = 0x40;
+inline constexpr uint32_t DDPF_YUV = 0x200;
+inline constexpr uint32_t DDPF_LUMINANCE = 0x20000;
+inline constexpr uint32_t DDPF_BUMPLUMINANCE = 0x40000;
+inline constexpr uint32_t DDPF_BUMPDUDV = 0x80000;
+
+// dwCaps
+inline constexpr uint32_t DDSCAPS_ALPHA = 0x2;
+inline constexpr uint32_t DDSCAPS_COMPLEX = 0x8;
+inline constexpr uint32_t DDSCAPS_TEXTURE = 0x1000;
+inline constexpr uint32_t DDSCAPS_MIPMAP = 0x400000;
+
+// ---- Where each field lies, from the start of the file ----
+
+namespace offset {
+inline constexpr size_t magic = 0;
+inline constexpr size_t size = 4;
+inline constexpr size_t flags = 8;
+inline constexpr size_t height = 12;
+inline constexpr size_t width = 16;
+inline constexpr size_t pitch_or_linear_size = 20;  // the palette length in the palette layouts
+inline constexpr size_t depth = 24;
+inline constexpr size_t mip_map_count = 28;
+inline constexpr size_t reserved1 = 32;  // 11 words
+inline constexpr size_t pixel_format = 76;
+inline constexpr size_t pixel_format_size = 76;
+inline constexpr size_t pixel_flags = 80;
+inline constexpr size_t fourcc = 84;
+inline constexpr size_t rgb_bit_count = 88;
+inline constexpr size_t masks = 92;  // R, G, B, A: one word each
+inline constexpr size_t r_mask = 92;
+inline constexpr size_t g_mask = 96;
+inline constexpr size_t b_mask = 100;
+inline constexpr size_t a_mask = 104;
+inline constexpr size_t caps = 108;
+inline constexpr size_t caps2 = 112;
+inline constexpr size_t caps3 = 116;
+inline constexpr size_t caps4 = 120;
+inline constexpr size_t reserved2 = 124;
+inline constexpr size_t dx10_format = 128;  // the DXGI format, when the FourCC is DX10
+}  // namespace offset
+
+static_assert(offset::reserved1 + 11 * 4 == offset::pixel_format);
+static_assert(offset::pixel_format + PIXEL_FORMAT_SIZE == offset::caps);
+static_assert(offset::a_mask + 4 == offset::caps && offset::reserved2 + 4 == FILE_HEADER_BYTES);
+static_assert(FILE_HEADER_BYTES == 4 + HEADER_SIZE);
+
+// ---- The header by field ----
+
+struct PixelFormat {
+    uint32_t size = PIXEL_FORMAT_SIZE;
+    uint32_t flags = 0;
+    uint32_t fourcc = 0;
+    uint32_t rgb_bit_count = 0;
+    std::array<uint32_t, 4> masks{};  // R, G, B, A
+};
+
+// Defaults as a writer fills them; reserved words are zero.
+struct Header {
+    uint32_t magic = DDS_MAGIC;
+    uint32_t size = HEADER_SIZE;
+    uint32_t flags = DDSD_REQUIRED;
+    uint32_t height = 0;
+    uint32_t width = 0;
+    uint32_t pitch_or_linear_size = 0;
+    uint32_t depth = 0;
+    uint32_t mip_map_count = 0;
+    PixelFormat pixel_format;
+    uint32_t caps = DDSCAPS_TEXTURE;
+    uint32_t caps2 = 0, caps3 = 0, caps4 = 0;
+};
+
+// The 128 bytes of `header`.
+inline Bytes header_bytes(const Header& header) {
+    Bytes bytes(FILE_HEADER_BYTES, 0);
+    const PixelFormat& pf = header.pixel_format;
+    const std::pair<size_t, uint32_t> fields[] = {
+        {offset::magic, header.magic},
+        {offset::size, header.size},
+        {offset::flags, header.flags},
+        {offset::height, header.height},
+        {offset::width, header.width},
+        {offset::pitch_or_linear_size, header.pitch_or_linear_size},
+        {offset::depth, header.depth},
+        {offset::mip_map_count, header.mip_map_count},
+        {offset::pixel_format_size, pf.size},
+        {offset::pixel_flags, pf.flags},
+        {offset::fourcc, pf.fourcc},
+        {offset::rgb_bit_count, pf.rgb_bit_count},
+        {offset::r_mask, pf.masks[0]},
+        {offset::g_mask, pf.masks[1]},
+        {offset::b_mask, pf.masks[2]},
+        {offset::a_mask, pf.masks[3]},
+        {offset::caps, header.caps},
+        {offset::caps2, header.caps2},
+        {offset::caps3, header.caps3},
+        {offset::caps4, header.caps4},
+    };
+    for (const auto& [at, value] : fields) le_write<uint32_t>(bytes, at, value);
+    return bytes;
+}
+
+// The pixel-format block at file offset 76 of `bytes` (at least 108 bytes).
+inline PixelFormat read_pixel_format(std::span<const uint8_t> bytes) {
+    PixelFormat pf;
+    pf.size = le_read<uint32_t>(bytes, offset::pixel_format_size);
+    pf.flags = le_read<uint32_t>(bytes, offset::pixel_flags);
+    pf.fourcc = le_read<uint32_t>(bytes, offset::fourcc);
+    pf.rgb_bit_count = le_read<uint32_t>(bytes, offset::rgb_bit_count);
+    for (size_t i = 0; i < 4; ++i) pf.masks[i] = le_read<uint32_t>(bytes, offset::masks + 4 * i);
+    return pf;
+}
+
+// The fields of the first 128 bytes of `bytes` (at least that many).
+inline Header read_header(std::span<const uint8_t> bytes) {
+    Header h;
+    h.magic = le_read<uint32_t>(bytes, offset::magic);
+    h.size = le_read<uint32_t>(bytes, offset::size);
+    h.flags = le_read<uint32_t>(bytes, offset::flags);
+    h.height = le_read<uint32_t>(bytes, offset::height);
+    h.width = le_read<uint32_t>(bytes, offset::width);
+    h.pitch_or_linear_size = le_read<uint32_t>(bytes, offset::pitch_or_linear_size);
+    h.depth = le_read<uint32_t>(bytes, offset::depth);
+    h.mip_map_count = le_read<uint32_t>(bytes, offset::mip_map_count);
+    h.pixel_format = read_pixel_format(bytes);
+    h.caps = le_read<uint32_t>(bytes, offset::caps);
+    h.caps2 = le_read<uint32_t>(bytes, offset::caps2);
+    h.caps3 = le_read<uint32_t>(bytes, offset::caps3);
+    h.caps4 = le_read<uint32_t>(bytes, offset::caps4);
+    return h;
+}
+
+}  // namespace file_format
