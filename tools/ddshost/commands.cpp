@@ -39,8 +39,8 @@ struct LoadedFile {
 
     bool ok() const { return record.status == STATUS_OK && record.violation.empty(); }
     bool has_size() const { return record.count(HostCall::set_size) > 0; }
-    uint32_t width() const { return has_size() ? record.width : header.width; }
-    uint32_t height() const { return has_size() ? record.height : header.height; }
+    uint32_t width() const { return has_size() ? record.width : header.header.width; }
+    uint32_t height() const { return has_size() ? record.height : header.header.height; }
     std::string size_text() const {
         if (!has_size() && !header.complete) return "-";
         return std::to_string(width()) + "x" + std::to_string(height());
@@ -55,9 +55,9 @@ struct LoadedFile {
         if (record.status == STATUS_READ_ERROR && has_size())
             return "(pixel data ends after " + std::to_string(record.rows.size()) + " of " +
                    std::to_string(record.height) + " rows)";
-        if (!header.recognised) return header.layout_text == "-" ? header.why_unread : header.layout_text;
-        if (record.status == STATUS_FAILED && header.palette && header.palette_length > 1024)
-            return "(palette length " + std::to_string(header.palette_length) + ", over 1024 bytes)";
+        if (!header.recognised()) return header.layout_text == "-" ? header.why_unread : header.layout_text;
+        if (record.status == STATUS_FAILED && header.palette() && header.palette_length() > 1024)
+            return "(palette length " + std::to_string(header.palette_length()) + ", over 1024 bytes)";
         return "";
     }
     // One line: what failed, by status name, and why when we can tell.
@@ -92,12 +92,14 @@ LoadOptions load_options() {
     return options;
 }
 
-// The row of a file: path, layout, size, kind, status, time, and why it failed.
-std::string describe(const LoadedFile& file) {
+// The row of a file: path, layout, size, kind, status, time, what was
+// written (`target`, when something was), and why it failed.
+std::string describe(const LoadedFile& file, const std::string& target = "") {
     char time[32];
     std::snprintf(time, sizeof time, "%.2f ms", file.milliseconds);
     std::string row = file.path + "\t" + file.header.layout_text + "\t" + file.size_text() + "\t" +
                       kind_name(file.record.kind) + "\t" + status_name(file.record.status) + "\t" + time;
+    if (!target.empty()) row += "\t" + target;
     const std::string why = file.reason();
     if (!file.ok() && !why.empty() && why != file.header.layout_text) row += "\t" + why;
     return row;
@@ -245,7 +247,7 @@ int run_load(const ModuleLibrary& module, const CommandOptions& options) {
                 progress.say(file.path, error);
                 continue;
             }
-            progress.row(describe(file) + "\t" + target);
+            progress.row(describe(file, target));
             continue;
         }
         if (!file.ok()) {
@@ -266,7 +268,7 @@ int run_load(const ModuleLibrary& module, const CommandOptions& options) {
             progress.say(file.path, error);
             continue;
         }
-        progress.row(describe(file) + "\t" + target);
+        progress.row(describe(file, target));
     }
     progress.summary(failed);
     return failed ? 1 : 0;

@@ -1,5 +1,7 @@
-// Names a person reads: statuses, image kinds, and the layout a file's header
-// names, read from the file itself the way the loader's dispatch reads it.
+// Names a person reads: statuses, image kinds, and what a file's header says,
+// read with the host-side file-format kit the way the loader's dispatch reads
+// it, with the notes on files that decode as the file format says but likely
+// not as their writer meant.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "dds/pixel_layout.h"
+#include "tools/file_format/dds_header.h"
+#include "tools/file_format/file_layouts.h"
 
 std::string status_name(int32_t status);
 // "KIND_RGBA8", or "-" for no kind.
@@ -19,15 +22,15 @@ std::optional<int32_t> parse_kind(std::string_view text);
 // What ddshost reads of a file's header itself, after the module did.
 struct HeaderInfo {
     bool complete = false;    // 128 bytes with the magic
-    bool recognised = false;  // names a layout the loader reads
     std::string layout_text;  // the layout's name, why there is none, or "-" when not looked at
     std::string why_unread;   // with "-": why the header was not looked at
-    uint32_t width = 0, height = 0;
-    bool palette = false;     // a palette layout
-    uint32_t palette_length = 0;
+    file_format::Header header;
+    const file_format::FileLayout* layout = nullptr;  // the layout the loader reads it as
     uint64_t file_size = 0;
-    DdsHeader header{};
-    const PixelLayoutInfo* layout = nullptr;
+
+    bool recognised() const { return layout != nullptr; }
+    bool palette() const { return layout != nullptr && layout->shape == file_format::LayoutShape::palette; }
+    uint32_t palette_length() const { return palette() ? header.pitch_or_linear_size : 0; }
 };
 
 // A folder, a pipe or a device is not read: only a plain file can be read
