@@ -386,6 +386,15 @@ if [[ -n $windows ]]; then
             >/dev/null 2>&1 || got=$?
         ((got <= 1)) || fail "raw dumps under Wine: exit $got"
     done
+    if [[ -n $peers && -d $peers ]]; then
+        # A folder stands for its files: no command line has to hold them all.
+        count=$(find "$peers" -iname '*.dds' | wc -l)
+        got=0
+        "$root/cmake/wine-run" "$windows/ddshost.exe" info "$peers" >"$work/out" 2>"$work/err" || got=$?
+        ((got == 1)) || fail "ddshost.exe info on the peer folder: exit $got"$'\n'"$(last_run "$got")"
+        expect_message "ddshost: $count files, " "ddshost.exe info on the peer folder"
+        (($(wc -l <"$work/out") == count)) || fail "ddshost.exe info on the peer folder: not $count rows"
+    fi
     dumps=$(find "$work/raw-linux" -name '*.raw' | wc -l)
     ((dumps == ${#files[@]})) || fail "$dumps dumps on Linux for ${#files[@]} files"
     if diff -r -q "$work/raw-linux" "$work/raw-windows" >"$work/differences"; then
