@@ -12,6 +12,7 @@
 #include "loader/cpu_features.h"
 #include "loader/layout_table.h"
 #include "plugin/image_sink.h"
+#include "tools/file_format/seeded_random.h"
 
 namespace {
 
@@ -23,13 +24,6 @@ constexpr uint32_t DISTINCT_ROWS = 16;  // cycled, so the source stays in cache 
 // the loads alias in the processor's memory disambiguation (measured up to
 // twice as slow), which says more about two allocations than the decoders.
 constexpr size_t OUTPUT_SKEW = 2048 + 64;
-
-uint64_t next_random(uint64_t& state) {  // splitmix64
-    uint64_t z = (state += 0x9e3779b97f4a7c15);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111eb;
-    return z ^ (z >> 31);
-}
 
 std::vector<uint8_t> random_bytes(size_t count) {
     std::vector<uint8_t> bytes(count);

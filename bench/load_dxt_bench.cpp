@@ -16,6 +16,8 @@
 
 #include "plugin/module_descriptor.h"
 #include "bench/bench_module.h"
+#include "tools/file_format/file_layouts.h"
+#include "tools/file_format/seeded_random.h"
 #include "tools/host/host_jobs.h"
 #include "tools/host/module_library.h"
 
@@ -25,13 +27,6 @@ constexpr uint32_t SIDE = 4096;
 constexpr size_t PIXELS = size_t(SIDE) * SIDE;
 constexpr size_t IMAGE_BYTES = PIXELS * 4;
 
-uint64_t next_random(uint64_t& state) {  // splitmix64
-    uint64_t z = (state += 0x9e3779b97f4a7c15);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111eb;
-    return z ^ (z >> 31);
-}
-
 // A DDS file of pseudo-random blocks, written once per run into the temp folder.
 class DxtFile {
 public:
@@ -39,19 +34,8 @@ public:
         path_ = (std::filesystem::temp_directory_path() /
                  ("qv_dds_bench_" + std::to_string(std::rand()) + "_" + fourcc + ".dds"))
                     .string();
-        std::vector<unsigned char> bytes(128 + PIXELS / 16 * block_bytes, 0);
-        const auto put_u32 = [&](size_t at, uint32_t v) {
-            for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = uint8_t(v >> (8 * i));
-        };
-        put_u32(0, 0x20534444);
-        put_u32(4, 124);
-        put_u32(8, 0x1007);
-        put_u32(12, SIDE);
-        put_u32(16, SIDE);
-        put_u32(76, 32);
-        put_u32(80, 0x4);
-        std::memcpy(&bytes[84], fourcc, 4);
-        put_u32(108, 0x1000);
+        std::vector<unsigned char> bytes = file_format::header_bytes(file_format::layout_named(fourcc), SIDE, SIDE);
+        bytes.resize(file_format::FILE_HEADER_BYTES + PIXELS / 16 * block_bytes, 0);
         uint64_t state = 20261218;
         for (size_t at = 128; at < bytes.size(); at += 8) {
             const uint64_t v = next_random(state);

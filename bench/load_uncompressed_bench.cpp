@@ -20,6 +20,7 @@
 #include "plugin/image_sink.h"
 #include "plugin/module_descriptor.h"
 #include "bench/bench_module.h"
+#include "tools/file_format/file_layouts.h"
 #include "tools/host/host_jobs.h"
 #include "tools/host/module_library.h"
 
@@ -28,20 +29,22 @@ namespace {
 constexpr uint32_t SIDE = 4096;
 constexpr size_t PIXELS = size_t(SIDE) * SIDE;
 
+// Signatures, sizes and kinds are the layout table's rows.
 struct BenchLayout {
-    const char* name;
-    uint32_t fourcc;  // 0: masks below
-    uint32_t bits, r, g, b, a;
-    uint32_t file_bytes, host_bytes;
+    const file_format::FileLayout& layout;
+    const char* name = layout.name;
+    uint32_t file_bytes = layout.file_bytes;
+    uint32_t host_bytes = kind_bytes_per_pixel[layout.kind];
+    bool half = layout.encoding == file_format::PixelEncoding::half;
 };
 
 const BenchLayout LAYOUTS[] = {
-    {"A8R8G8B8", 0, 32, 0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000, 4, 4},
-    {"R8G8B8", 0, 24, 0x00ff0000, 0x0000ff00, 0x000000ff, 0, 3, 3},
-    {"R5G6B5", 0, 16, 0xf800, 0x07e0, 0x001f, 0, 2, 3},
-    {"A16B16G16R16F", 113, 0, 0, 0, 0, 0, 8, 16},
+    {file_format::layout_named("A8R8G8B8")},
+    {file_format::layout_named("R8G8B8")},
+    {file_format::layout_named("R5G6B5")},
+    {file_format::layout_named("A16B16G16R16F")},
     // Pass-through: what reading and delivering alone costs.
-    {"A8B8G8R8", 0, 32, 0x000000ff, 0x0000ff00, 0x00ff0000, 0xff000000, 4, 4},
+    {file_format::layout_named("A8B8G8R8")},
 };
 
 // The generated files, removed when the program ends.
@@ -55,10 +58,6 @@ struct BenchFiles {
     }
 };
 
-void put_u32(std::vector<char>& bytes, size_t offset, uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes[offset + size_t(i)] = char(uint8_t(v >> (8 * i)));
-}
-
 // Pixel bytes that vary (so nothing is all zeros) and the file made of them.
 std::vector<char> pixel_data(const BenchLayout& l) {
     std::vector<char> data(PIXELS * l.file_bytes);
@@ -67,7 +66,7 @@ std::vector<char> pixel_data(const BenchLayout& l) {
         state = state * 1664525u + 1013904223u;
         c = char(state >> 24);
     }
-    if (l.fourcc == 113)  // keep the halves finite and moderate
+    if (l.half)  // keep the halves finite and moderate
         for (size_t i = 1; i < data.size(); i += 2) data[i] = char(data[i] & 0x3b);
     return data;
 }
@@ -76,23 +75,9 @@ std::string bench_file(const BenchLayout& l) {
     static BenchFiles files;
     const std::filesystem::path path = files.dir / (std::string(l.name) + ".dds");
     if (!std::filesystem::exists(path)) {
-        std::vector<char> header(128, 0);
-        put_u32(header, 0, 0x20534444);
-        put_u32(header, 4, 124);
-        put_u32(header, 8, 0x1007);
-        put_u32(header, 12, SIDE);
-        put_u32(header, 16, SIDE);
-        put_u32(header, 76, 32);
-        put_u32(header, 80, l.fourcc ? 0x4 : 0x40);
-        put_u32(header, 84, l.fourcc);
-        put_u32(header, 88, l.bits);
-        put_u32(header, 92, l.r);
-        put_u32(header, 96, l.g);
-        put_u32(header, 100, l.b);
-        put_u32(header, 104, l.a);
-        put_u32(header, 108, 0x1000);
+        const file_format::Bytes header = file_format::header_bytes(l.layout, SIDE, SIDE);
         std::ofstream out(path, std::ios::binary);
-        out.write(header.data(), std::streamsize(header.size()));
+        out.write(reinterpret_cast<const char*>(header.data()), std::streamsize(header.size()));
         const std::vector<char> data = pixel_data(l);
         out.write(data.data(), std::streamsize(data.size()));
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench/bench_module.h"
+#include "tools/file_format/file_layouts.h"
 #include "tools/host/host_jobs.h"
 
 namespace {
@@ -17,16 +18,9 @@ constexpr uint32_t SIDE = 1024;
 
 // A SIDE x SIDE palette file; `alpha` below 255 makes a P8 image load as RGBA.
 std::string palette_bench_file(uint32_t bits, uint8_t alpha) {
-    std::vector<unsigned char> bytes(128 + 1024 + size_t(SIDE) * SIDE * bits / 8);
-    auto put_u32 = [&](size_t offset, uint32_t value) {
-        for (int i = 0; i < 4; ++i) bytes[offset + size_t(i)] = uint8_t(value >> (8 * i));
-    };
-    put_u32(0, 0x20534444);
-    put_u32(12, SIDE);
-    put_u32(16, SIDE);
-    put_u32(20, 1024);
-    put_u32(80, 0x20);  // DDPF_PALETTEINDEXED8
-    put_u32(88, bits);
+    const file_format::FileLayout& layout = file_format::layout_named(bits == 8 ? "P8" : "A8P8");
+    std::vector<unsigned char> bytes = file_format::header_bytes(layout, SIDE, SIDE, file_format::MAX_PALETTE_BYTES);
+    bytes.resize(128 + 1024 + size_t(SIDE) * SIDE * layout.file_bytes);
     for (size_t i = 0; i < 1024; ++i) bytes[128 + i] = i % 4 == 3 ? alpha : uint8_t(i * 7);
     for (size_t i = 128 + 1024; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 37 + 11);
     const std::string path = (std::filesystem::temp_directory_path() /

@@ -120,7 +120,7 @@ TEST(LoadDispatch, SignatureDecidesTheReader) {
     for (const SignatureCase& c : SIGNATURES) {
         SCOPED_TRACE(c.what);
         DdsBuilder d = DdsBuilder::with_masks(1, 1, c.bits, c.r, c.g, c.b, c.a, c.flags);
-        d.put_u32(84, c.fourcc);
+        d.put_u32(file_format::offset::fourcc, c.fourcc);
         const LoadRecord r = load_with(test_module(), write_dds(d, Bytes(16, 0x5a)));
         EXPECT_EQ(r.violation, "");
         if (c.kind < 0) {
@@ -136,7 +136,7 @@ TEST(LoadDispatch, SignatureDecidesTheReader) {
 // The red/blue order of a FourCC-less A8R8G8B8 file whose dwFourCC says DXT1.
 TEST(LoadDispatch, MaskLayoutWithAStrayFourCCReadsAsMasks) {
     DdsBuilder d = one_pixel_header();
-    d.put_u32(84, DXT1);
+    d.put_u32(file_format::offset::fourcc, DXT1);
     const LoadRecord r = load_with(test_module(), write_dds(d, ONE_PIXEL));
     EXPECT_EQ(r.status, STATUS_OK);
     EXPECT_EQ(first_difference({0x30, 0x20, 0x10, 0x40}, r.pixels.data(), r.pixels.size()), "");

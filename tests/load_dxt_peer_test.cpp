@@ -37,16 +37,17 @@ using Image = RgbaImage;
 // the loader does not read: header, the 20-byte extension, then the pixels.
 bool read_dx10_rgba8(const fs::path& path, Image& image) {
     const std::vector<unsigned char> bytes = read_file_bytes(path.string());
-    const auto u32 = [&](size_t at) {
-        return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
-               uint32_t(bytes[at + 3]) << 24;
-    };
-    if (bytes.size() < 148 || u32(0) != 0x20534444 || u32(84) != 0x30315844 || u32(128) != 28) return false;
-    image.height = u32(12);
-    image.width = u32(16);
+    constexpr size_t DATA_START = FILE_HEADER_BYTES + DX10_HEADER_BYTES;
+    if (bytes.size() < DATA_START) return false;
+    const Header header = read_header(bytes);
+    if (header.magic != DDS_MAGIC || header.pixel_format.fourcc != FOURCC_DX10 ||
+        le_read<uint32_t>(bytes, offset::dx10_format) != 28)
+        return false;
+    image.height = header.height;
+    image.width = header.width;
     const size_t size = size_t(image.width) * image.height * 4;
-    if (bytes.size() < 148 + size) return false;
-    image.rgba.assign(bytes.begin() + 148, bytes.begin() + 148 + std::ptrdiff_t(size));
+    if (bytes.size() < DATA_START + size) return false;
+    image.rgba.assign(bytes.begin() + DATA_START, bytes.begin() + std::ptrdiff_t(DATA_START + size));
     return true;
 }
 

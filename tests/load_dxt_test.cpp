@@ -28,10 +28,6 @@ std::string dxt_file(const char (&fourcc)[5], uint32_t width, uint32_t height, c
     return dxt_file(DdsBuilder::fourcc(fourcc), width, height, data);
 }
 
-void put_le(Block& b, size_t at, uint64_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
-}
-
 // 2-bit colour index i_k for pixel k, packed as the index word stores them.
 uint32_t colour_indices(const std::array<uint32_t, 16>& index) {
     uint32_t word = 0;
@@ -46,15 +42,15 @@ std::array<uint32_t, 16> cycle_of_four() {
 
 Block dxt1_block(uint16_t c0, uint16_t c1, uint32_t indices) {
     Block b(8);
-    put_le(b, 0, c0, 2);
-    put_le(b, 2, c1, 2);
-    put_le(b, 4, indices, 4);
+    file_format::le_write(b, 0, c0);
+    file_format::le_write(b, 2, c1);
+    file_format::le_write(b, 4, indices);
     return b;
 }
 // DXT3: explicit 4-bit alpha word, then a DXT1-style colour part.
 Block dxt3_block(uint64_t alpha_word, uint16_t c0, uint16_t c1, uint32_t indices) {
     Block b(16);
-    put_le(b, 0, alpha_word, 8);
+    file_format::le_write(b, 0, alpha_word);
     Block colour = dxt1_block(c0, c1, indices);
     std::copy(colour.begin(), colour.end(), b.begin() + 8);
     return b;
@@ -67,7 +63,8 @@ Block dxt5_block(uint8_t a0, uint8_t a1, const std::array<uint32_t, 16>& alpha_i
     Block b = dxt3_block(0, c0, c1, indices);
     b[0] = a0;
     b[1] = a1;
-    put_le(b, 2, field, 6);
+    file_format::le_write(b, 2, uint16_t(field));  // 48 bits of indices
+    file_format::le_write(b, 4, uint32_t(field >> 16));
     return b;
 }
 std::array<uint32_t, 16> cycle_of_eight() {

@@ -7,14 +7,16 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
-#include <fstream>
+#include <cstdlib>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/support/dds_builder.h"
+#include "tests/support/peer_samples.h"
 #include "tests/support/test_env.h"
+#include "tools/file_format/file_layouts.h"
 #include "tools/host/host_jobs.h"
 
 namespace {
@@ -23,14 +25,23 @@ using Bytes = std::vector<unsigned char>;
 using Entry = std::array<uint8_t, 4>;
 using Palette = std::array<Entry, 256>;
 
-constexpr uint32_t PALETTE_INDEXED_FLAG = 0x20;  // DDPF_PALETTEINDEXED8
-constexpr uint32_t P8_BITS = 8;
-constexpr uint32_t A8P8_BITS = 16;
+using file_format::FileLayout;
+using file_format::LayoutShape;
 
-// A P8 (8 bits) or A8P8 (16 bits) header whose palette is `palette_length` bytes.
+// The palette layout of that many bits a pixel, from the layout table.
+const FileLayout& palette_layout(uint32_t bits) {
+    for (const FileLayout& layout : file_format::FILE_LAYOUTS)
+        if (layout.shape == LayoutShape::palette && layout.bits == bits) return layout;
+    std::abort();
+}
+
+const uint32_t P8_BITS = file_format::layout_named("P8").bits;
+const uint32_t A8P8_BITS = file_format::layout_named("A8P8").bits;
+
+// A P8 or A8P8 header, by its bits a pixel, whose palette is `palette_length` bytes.
 DdsBuilder palette_file(uint32_t bits, uint32_t width, uint32_t height, uint32_t palette_length) {
-    DdsBuilder d = DdsBuilder::with_masks(width, height, bits, 0, 0, 0, 0, PALETTE_INDEXED_FLAG);
-    d.put_u32(20, palette_length);
+    DdsBuilder d = DdsBuilder::of_layout(palette_layout(bits), width, height);
+    d.put_u32(file_format::offset::pitch_or_linear_size, palette_length);
     return d;
 }
 
@@ -357,13 +368,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, PaletteTooLarge,
 
 // ---- Files from other writers ----
 
-std::vector<std::string> split_tabs(const std::string& line) {
-    std::vector<std::string> fields;
-    std::istringstream in(line);
-    for (std::string field; std::getline(in, field, '\t');) fields.push_back(field);
-    return fields;
-}
-
 struct PeerExpectation {
     int32_t kind;  // -1: no sink
     uint32_t width, height;
@@ -382,19 +386,10 @@ TEST(PaletteSamples, LoadAsOurRulesSay) {
         {"KDE-kimageformats/indexed.dds", {KIND_RGBA8, 96, 96, STATUS_OK, 96}},
         {"python-pillow-Pillow/palette.dds", {KIND_RGB8, 200, 150, STATUS_READ_ERROR, 51}},
     };
-    std::ifstream manifest(dir / "MANIFEST.tsv");
-    std::string line;
-    std::getline(manifest, line);
-    const std::vector<std::string> columns = split_tabs(line);
-    const auto column = [&](const char* name) { return size_t(std::find(columns.begin(), columns.end(), name) - columns.begin()); };
-    const size_t path_column = column("path"), layout_column = column("layout");
-    ASSERT_LT(layout_column, columns.size());
-
     int checked = 0;
-    while (std::getline(manifest, line)) {
-        const std::vector<std::string> fields = split_tabs(line);
-        if (fields.size() <= layout_column || fields[layout_column] != "P8") continue;
-        const std::string& name = fields[path_column];
+    for (const PeerSample& sample : read_peer_manifest(dir)) {
+        if (sample.layout != "P8") continue;
+        const std::string& name = sample.path;
         const auto it = expected.find(name);
         if (it == expected.end()) {
             ADD_FAILURE() << "no expectation for " << name;

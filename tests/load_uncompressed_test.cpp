@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "tests/support/dds_builder.h"
+#include "tests/support/layout_coverage.h"
 #include "tests/support/pixel_bytes.h"
 #include "tests/support/sample_files.h"
 #include "tests/support/test_env.h"
@@ -125,6 +126,12 @@ DdsBuilder header_for(const LayoutCase& c, uint32_t width, uint32_t height) {
     return sample_header(c.row(), width, height);
 }
 
+TEST(LoadUncompressed, EveryRowLayoutHasAnExactPixelCase) {
+    std::vector<std::string> names;
+    for (const LayoutCase& c : layout_cases()) names.push_back(c.layout);
+    EXPECT_EQ(layout_coverage_gaps(LayoutShape::rows, names), "");
+}
+
 TEST(LoadUncompressed, EveryLayoutGivesItsKindAndExactPixels) {
     for (const LayoutCase& c : layout_cases()) {
         SCOPED_TRACE(c.layout);
@@ -147,9 +154,11 @@ TEST(LoadUncompressed, UnreadHeaderFieldsAndTrailingDataChangeNothing) {
     for (const LayoutCase& c : layout_cases()) {
         SCOPED_TRACE(c.layout);
         DdsBuilder d = header_for(c, WIDTH, HEIGHT);
-        d.put_u32(4, 0).put_u32(8, 0).put_u32(20, 0xdeadbeef).put_u32(24, 77).put_u32(28, 10).put_u32(76, 0);
-        d.put_u32(108, 0).put_u32(112, 0xfe00).put_u32(124, 0xffffffff);
-        d.put_u32(80, (c.row().fourcc != 0 ? 0x4u : 0u) | 0x1 | 0x2 | 0x40 | 0x20000 | 0x80000);
+        d.put_u32(offset::size, 0).put_u32(offset::flags, 0).put_u32(offset::pitch_or_linear_size, 0xdeadbeef);
+        d.put_u32(offset::depth, 77).put_u32(offset::mip_map_count, 10).put_u32(offset::pixel_format_size, 0);
+        d.put_u32(offset::caps, 0).put_u32(offset::caps2, 0xfe00).put_u32(offset::reserved2, 0xffffffff);
+        d.put_u32(offset::pixel_flags, (c.row().fourcc != 0 ? DDPF_FOURCC : 0u) | DDPF_ALPHAPIXELS | DDPF_ALPHA |
+                                           DDPF_RGB | DDPF_LUMINANCE | DDPF_BUMPDUDV);
         Bytes data = c.file;
         data.insert(data.end(), c.file.size(), 0xee);
         const LoadRecord r = load_with(test_module(), write_dds(d, data));
@@ -182,8 +191,7 @@ TEST(LoadUncompressed, AnyWidthConvertsEveryPixel) {
         Bytes words(size_t(width) * 2 * 2), rgb;
         for (size_t i = 0; i < words.size() / 2; ++i) {
             const uint16_t v = uint16_t(i * 40503u + 11u);
-            words[2 * i] = uint8_t(v);
-            words[2 * i + 1] = uint8_t(v >> 8);
+            le_write(words, 2 * i, v);
             rgb.insert(rgb.end(), {uint8_t((v >> 11) * 255 / 31), uint8_t(((v >> 5) & 63) * 255 / 63),
                                    uint8_t((v & 31) * 255 / 31)});
         }
@@ -199,10 +207,7 @@ TEST(LoadUncompressed, AnyWidthConvertsEveryPixel) {
 // giving 65536 or +-131008 instead of infinities and NaNs.
 TEST(LoadUncompressed, EveryHalfFloatDecodesToItsValue) {
     Bytes file(65536 * 2);
-    for (uint32_t h = 0; h < 65536; ++h) {
-        file[2 * h] = uint8_t(h);
-        file[2 * h + 1] = uint8_t(h >> 8);
-    }
+    for (uint32_t h = 0; h < 65536; ++h) le_write(file, 2 * h, uint16_t(h));
     const LoadRecord r = load_with(test_module(), write_dds(DdsBuilder::with_fourcc(256, 256, 111), file));
     ASSERT_EQ(r.status, STATUS_OK);
     ASSERT_EQ(r.pixels.size(), 65536u * 4);

@@ -15,6 +15,8 @@ samples=$build/samples
 
 cmake --preset native >/dev/null
 cmake --build --preset native -j "${QV_DDS_JOBS:-4}" --target QV_DDS ddshost qv_dds_samples
+# One sample per layout the loader reads, as the generator's layout table counts them.
+layouts=$("$build/tools/samples/make_samples" --count)
 windows=
 if [[ " ${QV_DDS_PRESETS:-windows} " == *" windows "* ]]; then
     windows=$root/build/windows
@@ -198,7 +200,7 @@ host_checks() {
     echo "=== checks of $name"
     echo "--- info on the samples: every layout named as the generator wrote it, every file loads"
     mapfile -t names < <(cut -f1 "$samples/samples.tsv")
-    ((${#names[@]} == 35)) || fail "samples.tsv lists ${#names[@]} files, not 35"
+    ((${#names[@]} == layouts)) || fail "samples.tsv lists ${#names[@]} files, not $layouts"
     expect_exit 0 "${ddshost[@]}" info "${names[@]/#/$samples/}"
     while IFS=$'\t' read -r name layout width height; do
         line=$(grep -F "$samples/$name"$'\t' "$work/out" || true)
@@ -294,7 +296,7 @@ host_checks() {
     ! grep -qF "note:" "$work/err" || fail "a short palette file got a note: $(head -c 200 "$work/err")"
     rm -rf "$work/all"
     expect_exit 0 "${ddshost[@]}" load "${names[@]/#/$samples/}" -d "$work/all"
-    (($(find "$work/all" -name '*.png' | wc -l) == 35)) || fail "load -d did not write 35 PNG files"
+    (($(find "$work/all" -name '*.png' | wc -l) == layouts)) || fail "load -d did not write $layouts PNG files"
 
     echo "--- round trips through the saver, one per kind"
     # round_trip SAMPLE KIND ORDER [--float]: load the sample, save what was written
@@ -410,7 +412,7 @@ got=0
 "$build/ddshost" gallery "${files[@]}" -o "$gallery" >"$work/out" 2>"$work/err" || got=$?
 ((got <= 1)) || fail "gallery exit $got: $(tail -n 3 "$work/err")"
 shown=$(find "$gallery/images" -name '*.png' | wc -l)
-((shown >= 35)) || fail "the gallery shows $shown images, fewer than the 35 samples"
+((shown >= layouts)) || fail "the gallery shows $shown images, fewer than the $layouts samples"
 echo "${#files[@]} files, $shown images"
 
 if ! command -v chromium >/dev/null; then

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tests/hosts/address_space.h"
+#include "tools/file_format/file_layouts.h"
 #include "tools/host/host_jobs.h"
 
 namespace {
@@ -20,22 +21,10 @@ constexpr int CYCLES = 1200;  // load module, fail a load, unload
 // 24 bits per pixel, width 0x55555555, height 1: a row of 0xffffffff bytes,
 // the largest buffer the loader still tries to allocate.
 bool write_header(const char* path) {
-    uint32_t words[32] = {};
-    words[0] = 0x20534444;   // "DDS "
-    words[1] = 124;          // header size
-    words[2] = 0x1007;       // caps, height, width, pixel format
-    words[3] = 1;            // height
-    words[4] = 0x55555555;   // width
-    words[19] = 32;          // pixel-format size
-    words[20] = 0x40;        // DDPF_RGB
-    words[22] = 24;          // bits per pixel
-    words[23] = 0x00ff0000;  // red, green, blue masks
-    words[24] = 0x0000ff00;
-    words[25] = 0x000000ff;
-    words[27] = 0x1000;      // DDSCAPS_TEXTURE
+    const file_format::Bytes header = file_format::header_bytes(file_format::layout_named("R8G8B8"), 0x55555555, 1);
     std::FILE* file = std::fopen(path, "wb");
     if (file == nullptr) return false;
-    const bool written = std::fwrite(words, sizeof words, 1, file) == 1;
+    const bool written = std::fwrite(header.data(), header.size(), 1, file) == 1;
     return std::fclose(file) == 0 && written;
 }
 

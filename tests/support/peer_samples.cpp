@@ -7,6 +7,8 @@
 
 #if defined(QV_DDS_HAVE_PNG)
 #include <png.h>
+
+#include <csetjmp>
 #endif
 
 namespace {
@@ -55,32 +57,48 @@ std::vector<PeerSample> read_peer_manifest(const std::filesystem::path& dir) {
 }
 
 #if defined(QV_DDS_HAVE_PNG)
+namespace {
+
+// libpng reports errors by longjmp. The jump lands here, in a frame that
+// changes nothing after setjmp; everything `body` touches lives in the caller.
+template <class Body>
+bool run_guarded(png_structp png, Body&& body) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    body();
+    return true;
+}
+
+}  // namespace
+
 bool read_png(const std::filesystem::path& path, RgbaImage& image) {
-    FILE* file = std::fopen(path.string().c_str(), "rb");
+    std::FILE* file = std::fopen(path.string().c_str(), "rb");
     if (!file) return false;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    std::vector<png_bytep> rows;
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (info == nullptr) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
         std::fclose(file);
         return false;
     }
-    png_init_io(png, file);
-    png_read_info(png, info);
-    png_set_expand(png);
-    png_set_strip_16(png);
-    png_set_gray_to_rgb(png);
-    png_set_filler(png, 0xff, PNG_FILLER_AFTER);
-    png_read_update_info(png, info);
-    image.width = png_get_image_width(png, info);
-    image.height = png_get_image_height(png, info);
-    image.rgba.assign(size_t(image.width) * image.height * 4, 0);
-    for (uint32_t y = 0; y < image.height; ++y) rows.push_back(image.rgba.data() + size_t(y) * image.width * 4);
-    png_read_image(png, rows.data());
+    std::vector<png_bytep> rows;
+    const bool ok = run_guarded(png, [&] {
+        png_init_io(png, file);
+        png_read_info(png, info);
+        png_set_expand(png);
+        png_set_strip_16(png);
+        png_set_gray_to_rgb(png);
+        png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+        png_read_update_info(png, info);
+        image.width = png_get_image_width(png, info);
+        image.height = png_get_image_height(png, info);
+        image.rgba.assign(size_t(image.width) * image.height * 4, 0);
+        rows.resize(image.height);
+        for (uint32_t y = 0; y < image.height; ++y) rows[y] = image.rgba.data() + size_t(y) * image.width * 4;
+        png_read_image(png, rows.data());
+    });
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(file);
-    return true;
+    return ok;
 }
 #else
 bool read_png(const std::filesystem::path&, RgbaImage&) { return false; }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/test_env.h"
+#include "tools/file_format/dds_header.h"
 
 using Bytes = std::vector<unsigned char>;
 
@@ -19,13 +20,13 @@ inline Bytes float_bytes(std::initializer_list<float> values) {
 
 inline Bytes u16_bytes(std::initializer_list<uint16_t> values) {
     Bytes out;
-    for (uint16_t v : values) out.insert(out.end(), {uint8_t(v), uint8_t(v >> 8)});
+    for (uint16_t v : values) file_format::le_append(out, v);
     return out;
 }
 
 inline Bytes u32_bytes(std::initializer_list<uint32_t> values) {
     Bytes out;
-    for (uint32_t v : values) out.insert(out.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
+    for (uint32_t v : values) file_format::le_append(out, v);
     return out;
 }
 

@@ -19,10 +19,7 @@ using namespace file_format;
 using SampleLayout = FileLayout;
 
 // The table's row of that name; a name not in it is a fault of the test.
-inline const SampleLayout& sample_layout(const std::string& name) {
-    if (const FileLayout* layout = find_file_layout(name)) return *layout;
-    std::abort();
-}
+inline const SampleLayout& sample_layout(const std::string& name) { return layout_named(name); }
 
 struct SampleFile {
     std::string name;

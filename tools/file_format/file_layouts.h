@@ -104,6 +104,14 @@ constexpr const FileLayout* find_file_layout(std::string_view name) {
     return nullptr;
 }
 
+// Whether a row has that name; for compile-time checks of tables keyed by
+// name (a pointer comparison there is no constant expression under UBSan).
+constexpr bool is_layout_name(std::string_view name) {
+    for (const FileLayout& layout : FILE_LAYOUTS)
+        if (name == layout.name) return true;
+    return false;
+}
+
 // The row of a name the program itself writes; a name not in the table is its fault.
 inline const FileLayout& layout_named(std::string_view name) {
     if (const FileLayout* layout = find_file_layout(name)) return *layout;

@@ -42,7 +42,7 @@ inline constexpr SavedKind SAVED_KINDS[IMAGE_KIND_COUNT] = {
 
 constexpr bool every_saved_layout_is_in_the_table() {
     for (const SavedKind& kind : SAVED_KINDS)
-        if (find_file_layout(kind.layout_name) == nullptr) return false;
+        if (!is_layout_name(kind.layout_name)) return false;
     return true;
 }
 static_assert(every_saved_layout_is_in_the_table());

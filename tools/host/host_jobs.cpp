@@ -32,6 +32,19 @@ struct LoadHost {
     bool indexed() const { return record.kind == KIND_INDEXED8; }
 };
 
+// The bytes of a whole image of `kind`, when the host keeps one that large
+// (at most `limit`):
+// the product is checked, so sides no loader would accept are refused here
+// rather than wrapped into a small allocation.
+bool kept_image_bytes(uint32_t width, uint32_t height, int32_t kind, uint64_t limit, uint64_t& bytes) {
+    if (!is_image_kind(kind)) return false;
+    const uint64_t pixels = uint64_t(width) * height;  // at most (2^32 - 1)^2: no overflow
+    const uint64_t per_pixel = kind_bytes_per_pixel[kind];
+    if (pixels > limit / per_pixel) return false;
+    bytes = pixels * per_pixel;
+    return true;
+}
+
 LoadHost& host_of(void* user_data) { return *static_cast<LoadHost*>(user_data); }
 
 int32_t host_finish(void* user_data, int32_t status) {
@@ -55,9 +68,10 @@ void host_set_size(void* user_data, uint32_t width, uint32_t height) {
     host.log(HostCall::set_size, width, height);
     host.record.width = width;
     host.record.height = height;
-    const auto bytes = image_bytes(width, height, kind_bytes_per_pixel[host.record.kind]);
-    if (host.options.keep_pixels && bytes && *bytes <= host.options.keep_limit && *bytes <= SIZE_MAX)
-        host.record.pixels.assign(size_t(*bytes), 0);
+    uint64_t bytes = 0;
+    const uint64_t limit = host.options.keep_limit;
+    if (host.options.keep_pixels && kept_image_bytes(width, height, host.record.kind, limit, bytes))
+        host.record.pixels.assign(size_t(bytes), 0);
 }
 
 void host_set_attribute(void* user_data, int32_t id, uintptr_t value, double number) {
@@ -163,13 +177,6 @@ intptr_t host_export_image(void* user_data, ImageSink* sink, intptr_t third) {
 }
 
 }  // namespace
-
-std::optional<uint64_t> image_bytes(uint64_t width, uint64_t height, uint64_t bytes_per_pixel) {
-    uint64_t pixels = 0, bytes = 0;
-    if (__builtin_mul_overflow(width, height, &pixels) || __builtin_mul_overflow(pixels, bytes_per_pixel, &bytes))
-        return std::nullopt;
-    return bytes;
-}
 
 int LoadRecord::count(HostCall call) const {
     int n = 0;

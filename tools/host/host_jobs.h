@@ -34,7 +34,7 @@ struct LoadOptions {
     int64_t refuse_row = INT64_MAX;          // put_row refuses this row and any after it
     std::optional<int32_t> finish_result;    // finish returns this instead of its argument
     bool keep_pixels = true;                 // copy rows into LoadRecord::pixels
-    uint64_t keep_limit = uint64_t(2) << 30; // ... when width x height x pixel bytes is at most this
+    uint64_t keep_limit = uint64_t(2) << 30; // ... when the whole image is at most this many bytes
     // Asked with the kind before a sink is made: false gives the loader no sink.
     std::function<bool(int32_t kind)> accept_kind;
     uint8_t* image = nullptr;                // or into this image of the caller's, large enough (benchmarks)
@@ -65,9 +65,6 @@ struct LoadRecord {
     size_t row_bytes() const;
     const uint8_t* row(uint32_t r) const { return pixels.data() + size_t(r) * row_bytes(); }
 };
-
-// width x height x bytes per pixel, or nothing when it does not fit 64 bits.
-std::optional<uint64_t> image_bytes(uint64_t width, uint64_t height, uint64_t bytes_per_pixel);
 
 // Runs the loader entry on `path` through the module's table.
 LoadRecord load_with(const ModuleLibrary& module, const std::string& path, const LoadOptions& options = {});

@@ -2,6 +2,7 @@
 // byte from the file format, so the gallery and the tool's checks have files
 // whose content is known: colour bars, a red/green gradient and an alpha ramp
 // over colour bars. Also writes samples.tsv: file, layout name, width, height.
+// With --count it prints how many sample files it writes, one per layout.
 //
 // The masks and codes come from the file-format kit's description of the
 // layouts, not from the module's layout table, so the samples check that table too.
@@ -272,8 +273,12 @@ bool write_file(const std::filesystem::path& path, const Bytes& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--count") {  // how many files a run writes, for the scripts
+        std::printf("%zu\n", file_layouts().size());
+        return 0;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: make_samples DIR\n");
+        std::fprintf(stderr, "usage: make_samples DIR | make_samples --count\n");
         return 2;
     }
     const std::filesystem::path dir = argv[1];
