@@ -33,9 +33,8 @@ struct LoadHost {
 };
 
 // The bytes of a whole image of `kind`, when the host keeps one that large
-// (at most `limit`):
-// the product is checked, so sides no loader would accept are refused here
-// rather than wrapped into a small allocation.
+// (at most `limit`): the product is checked, so sides no loader would accept
+// are refused here rather than wrapped into a small allocation.
 bool kept_image_bytes(uint32_t width, uint32_t height, int32_t kind, uint64_t limit, uint64_t& bytes) {
     if (!is_image_kind(kind)) return false;
     const uint64_t pixels = uint64_t(width) * height;  // at most (2^32 - 1)^2: no overflow
