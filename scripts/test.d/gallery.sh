@@ -50,7 +50,8 @@ expect_exit() {
 after_header() { tail -c +129 "$1"; }
 # expect_message TEXT WHAT: the last command said TEXT, on either stream.
 expect_message() {
-    cat "$work/out" "$work/err" | grep -qF -- "$1" || fail "$2: no '$1' in:"$'\n'"$(last_run "?")"
+    # Both files to grep itself: "cat | grep -q" fails under pipefail when grep stops early.
+    grep -qF -- "$1" "$work/out" "$work/err" || fail "$2: no '$1' in:"$'\n'"$(last_run "?")"
 }
 # A 2x1 paletted PNG whose first entry is half transparent (tRNS).
 TRNS_PNG=iVBORw0KGgoAAAANSUhEUgAAAAIAAAABCAMAAADD/I+4AAAABlBMVEX/AAAAAP9sof2OAAAAAXRSTlOArV5bRgAAAAtJREFUeJxjYGAEAAAEAAK/ej9KAAAAAElFTkSuQmCC
