@@ -30,12 +30,13 @@ constexpr size_t IMAGE_BYTES = PIXELS * 4;
 // A DDS file of pseudo-random blocks, written once per run into the temp folder.
 class DxtFile {
 public:
-    DxtFile(const char* fourcc, size_t block_bytes) {
+    explicit DxtFile(const char* fourcc) {
+        const file_format::FileLayout& layout = file_format::layout_named(fourcc);
         path_ = (std::filesystem::temp_directory_path() /
                  ("qv_dds_bench_" + std::to_string(std::rand()) + "_" + fourcc + ".dds"))
                     .string();
-        std::vector<unsigned char> bytes = file_format::header_bytes(file_format::layout_named(fourcc), SIDE, SIDE);
-        bytes.resize(file_format::FILE_HEADER_BYTES + PIXELS / 16 * block_bytes, 0);
+        std::vector<unsigned char> bytes = file_format::header_bytes(layout, SIDE, SIDE);
+        bytes.resize(file_format::FILE_HEADER_BYTES + PIXELS / 16 * layout.file_bytes, 0);
         uint64_t state = 20261218;
         for (size_t at = 128; at < bytes.size(); at += 8) {
             const uint64_t v = next_random(state);
@@ -87,8 +88,8 @@ double memcpy_rate() {
     return double(PIXELS) / seconds[3];
 }
 
-void load_dxt(benchmark::State& state, const char* fourcc, size_t block_bytes) {
-    const DxtFile file(fourcc, block_bytes);
+void load_dxt(benchmark::State& state, const char* fourcc) {
+    const DxtFile file(fourcc);
     CopyingHost host;
     if (host.load(file.path()) != STATUS_OK) {
         state.SkipWithError("load failed");
@@ -101,9 +102,9 @@ void load_dxt(benchmark::State& state, const char* fourcc, size_t block_bytes) {
     state.counters["vs_memcpy"] = double(state.iterations()) * double(PIXELS) / seconds / memcpy_rate();
 }
 
-void BM_load_dxt1_4096(benchmark::State& state) { load_dxt(state, "DXT1", 8); }
-void BM_load_dxt3_4096(benchmark::State& state) { load_dxt(state, "DXT3", 16); }
-void BM_load_dxt5_4096(benchmark::State& state) { load_dxt(state, "DXT5", 16); }
+void BM_load_dxt1_4096(benchmark::State& state) { load_dxt(state, "DXT1"); }
+void BM_load_dxt3_4096(benchmark::State& state) { load_dxt(state, "DXT3"); }
+void BM_load_dxt5_4096(benchmark::State& state) { load_dxt(state, "DXT5"); }
 
 void BM_memcpy_rgba8_4096(benchmark::State& state) {
     std::vector<uint8_t> source(IMAGE_BYTES, 1), target(IMAGE_BYTES, 2);

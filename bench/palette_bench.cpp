@@ -20,9 +20,11 @@ constexpr uint32_t SIDE = 1024;
 std::string palette_bench_file(uint32_t bits, uint8_t alpha) {
     const file_format::FileLayout& layout = file_format::layout_named(bits == 8 ? "P8" : "A8P8");
     std::vector<unsigned char> bytes = file_format::header_bytes(layout, SIDE, SIDE, file_format::MAX_PALETTE_BYTES);
-    bytes.resize(128 + 1024 + size_t(SIDE) * SIDE * layout.file_bytes);
-    for (size_t i = 0; i < 1024; ++i) bytes[128 + i] = i % 4 == 3 ? alpha : uint8_t(i * 7);
-    for (size_t i = 128 + 1024; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 37 + 11);
+    constexpr size_t DATA_START = file_format::FILE_HEADER_BYTES + file_format::MAX_PALETTE_BYTES;
+    bytes.resize(DATA_START + size_t(SIDE) * SIDE * layout.file_bytes);
+    for (size_t i = 0; i < file_format::MAX_PALETTE_BYTES; ++i)
+        bytes[file_format::FILE_HEADER_BYTES + i] = i % 4 == 3 ? alpha : uint8_t(i * 7);
+    for (size_t i = DATA_START; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 37 + 11);
     const std::string path = (std::filesystem::temp_directory_path() /
                               ("qv_dds_palette_bench_" + std::to_string(bits) + "_" + std::to_string(alpha) + ".dds"))
                                  .string();

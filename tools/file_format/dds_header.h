@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <span>
 #include <type_traits>
 #include <utility>
@@ -27,9 +28,16 @@ template <class T>
 using bits_of = std::conditional_t<sizeof(T) == 8, uint64_t, std::conditional_t<sizeof(T) == 4, uint32_t,
                                    std::conditional_t<sizeof(T) == 2, uint16_t, uint8_t>>>;
 
+// A read or write past the end is a fault of the caller, stopped here rather
+// than left to touch other memory.
+constexpr void check_within(size_t size, size_t offset, size_t count) {
+    if (offset > size || size - offset < count) std::abort();
+}
+
 // The T stored low byte first at `offset`; floats by their bits.
 template <LittleEndianValue T>
 constexpr T le_read(std::span<const uint8_t> bytes, size_t offset) {
+    check_within(bytes.size(), offset, sizeof(T));
     bits_of<T> value = 0;
     for (size_t i = 0; i < sizeof(T); ++i) value |= bits_of<T>(bits_of<T>(bytes[offset + i]) << (8 * i));
     return std::bit_cast<T>(value);
@@ -37,6 +45,7 @@ constexpr T le_read(std::span<const uint8_t> bytes, size_t offset) {
 
 template <LittleEndianValue T>
 constexpr void le_write(std::span<uint8_t> bytes, size_t offset, T value) {
+    check_within(bytes.size(), offset, sizeof(T));
     const auto bits = std::bit_cast<bits_of<T>>(value);
     for (size_t i = 0; i < sizeof(T); ++i) bytes[offset + i] = uint8_t(bits >> (8 * i));
 }
@@ -183,7 +192,8 @@ inline Bytes header_bytes(const Header& header) {
     return bytes;
 }
 
-// The pixel-format block at file offset 76 of `bytes` (at least 108 bytes).
+// The pixel-format block at file offset 76 of `bytes` (at least 108 bytes;
+// shorter is a fault of the caller).
 inline PixelFormat read_pixel_format(std::span<const uint8_t> bytes) {
     PixelFormat pf;
     pf.size = le_read<uint32_t>(bytes, offset::pixel_format_size);
@@ -194,7 +204,8 @@ inline PixelFormat read_pixel_format(std::span<const uint8_t> bytes) {
     return pf;
 }
 
-// The fields of the first 128 bytes of `bytes` (at least that many).
+// The fields of the first 128 bytes of `bytes` (at least that many; fewer is
+// a fault of the caller).
 inline Header read_header(std::span<const uint8_t> bytes) {
     Header h;
     h.magic = le_read<uint32_t>(bytes, offset::magic);
