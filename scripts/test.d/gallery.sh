@@ -50,7 +50,7 @@ expect_exit() {
 after_header() { tail -c +129 "$1"; }
 # expect_message TEXT WHAT: the last command said TEXT, on either stream.
 expect_message() {
-    # Both files to grep itself: "cat | grep -q" fails under pipefail when grep stops early.
+    # grep reads both files itself: "cat | grep -q" fails under pipefail when grep stops early.
     grep -qF -- "$1" "$work/out" "$work/err" || fail "$2: no '$1' in:"$'\n'"$(last_run "?")"
 }
 # A 2x1 paletted PNG whose first entry is half transparent (tRNS).
