@@ -30,13 +30,16 @@ out=$build/gallery
 rm -rf "$out"
 mkdir -p "$out"
 echo "=== decoding ${#files[@]} files"
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
 status=0
-"$build/ddshost" gallery "${files[@]}" -o "$out" >/dev/null 2>"$out/failures.txt" || status=$?
-if ((status > 1)); then
-    cat "$out/failures.txt" >&2
-    exit "$status"
+# ddshost writes failures.txt beside the page itself, one line per failed file.
+"$build/ddshost" gallery "${files[@]}" -o "$out" >/dev/null 2>"$log" || status=$?
+if ((status > 1)) || [[ ! -f $out/index.html ]]; then
+    cat "$log" >&2
+    exit 1
 fi
 # Files in layouts the module does not read (DX10 and others) are expected to fail.
-tail -n 1 "$out/failures.txt"
+tail -n 1 "$log"
 echo "failures, one per line: $out/failures.txt"
 echo "gallery: $out/index.html"

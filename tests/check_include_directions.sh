@@ -11,8 +11,6 @@ set -uo pipefail
 cd "${1:?usage: check_include_directions.sh SOURCE_DIR}" || exit 1
 
 module_folders='dds|loader|saver|pixels|platform'
-# Tools not yet moved to the kit; each entry is a folder under tools/.
-tools_still_on_module=(ddshost)
 
 failures=0
 # forbid WHAT FOLDERS PATTERN [EXCLUDED_FOLDER...]: fails on every include of
@@ -35,7 +33,7 @@ forbid() {
 
 others=$(ls -d -- */ | tr -d / | grep -vxE 'tests|build' | tr '\n' ' ')
 forbid "includes of tests/ outside tests/" "$others" 'tests'
-forbid "tools that include the module's folders" tools "$module_folders" "${tools_still_on_module[@]}"
+forbid "tools that include the module's folders" tools "$module_folders"
 forbid "the module including the programs around it" "dds loader saver pixels platform plugin" 'tools|tests|bench|fuzz|examples'
 
 ((failures == 0)) || exit 1

@@ -26,25 +26,173 @@ if [[ " ${QV_DDS_PRESETS:-windows} " == *" windows "* ]]; then
 fi
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 failures=0
+cleanup() {
+    # The one wineserver of this script, if it started one.
+    if [[ -n ${wineserver:-} ]]; then WINEPREFIX=$QV_DDS_WINEPREFIX "$wineserver" -k 2>/dev/null || true; fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
 fail() {
     echo "FAIL: $*" >&2
     failures=$((failures + 1))
 }
+# What the last command did, for a failure message: its exit status and both streams.
+last_run() { printf 'exit %s\n--- stdout:\n%s\n--- stderr:\n%s' "$1" "$(head -c 600 "$work/out")" "$(head -c 600 "$work/err")"; }
 # expect_exit CODE COMMAND...: runs COMMAND with its output in $work/out, $work/err.
 expect_exit() {
     local want=$1 got=0
     shift
     "$@" >"$work/out" 2>"$work/err" || got=$?
-    [[ $got == "$want" ]] || fail "exit $got, not $want: $* ($(head -c 300 "$work/err"))"
+    [[ $got == "$want" ]] || fail "exit $got, not $want: $*"$'\n'"$(last_run "$got")"
 }
 # The pixel data of a DDS file: everything after the 128-byte header.
 after_header() { tail -c +129 "$1"; }
-# expect_message TEXT WHAT: the error stream of the last command holds TEXT.
-expect_message() { grep -qF -- "$1" "$work/err" || fail "$2: no '$1' in: $(head -c 300 "$work/err")"; }
+# expect_message TEXT WHAT: the last command said TEXT, on either stream.
+expect_message() {
+    # grep reads both files itself: "cat | grep -q" fails under pipefail when grep stops early.
+    grep -qF -- "$1" "$work/out" "$work/err" || fail "$2: no '$1' in:"$'\n'"$(last_run "?")"
+}
 # A 2x1 paletted PNG whose first entry is half transparent (tRNS).
 TRNS_PNG=iVBORw0KGgoAAAANSUhEUgAAAAIAAAABCAMAAADD/I+4AAAABlBMVEX/AAAAAP9sof2OAAAAAXRSTlOArV5bRgAAAAtJREFUeJxjYGAEAAAEAAK/ej9KAAAAAElFTkSuQmCC
+
+# poke FILE OFFSET BYTES: overwrites bytes of FILE at OFFSET (BYTES as printf escapes).
+poke() { printf "$3" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none; }
+
+# The files the table of findings runs on, in the folder $1, which each
+# check runs in (so relative paths are the user's own).
+make_finding_files() {
+    local at=$1 module=$2
+    rm -rf "$at"
+    mkdir -p "$at/empty.dds" "$at/sub"
+    cd "$at"
+    cp "$module" QV_DDS.p
+    printf 'not a module' >bad.p
+    printf 'a file, not a folder' >plain.txt
+    printf 'not a DDS file at all%.0s' {1..10} >text.dds
+    for name in A8 L8 X8R8G8B8 A8R8G8B8 P8 R32F DXT2 DXT4; do cp "$samples/$name.dds" .; done
+    cp A8.dds L8.dds sub/
+    cp A8.dds a.dds.bak
+    ln -sf /dev/full full.dds
+    ln -sf /dev/full full.png
+    ln -sf /dev/full full.pfm
+    # dwPitchOrLinearSize 95, as writers that store a pitch there do.
+    cp P8.dds pitch.dds && poke pitch.dds 20 '\x5f\x00\x00\x00'
+    # Signed (bump) flags on the masks of unsigned layouts.
+    cp X8R8G8B8.dds dudv.dds && poke dudv.dds 80 '\x40\x00\x08\x00'
+    cp L8.dds bumpl.dds && poke bumpl.dds 80 '\x00\x00\x06\x00'
+    # A DX10 file holding DXGI format 98.
+    cp A8R8G8B8.dds dx10.dds && poke dx10.dds 80 '\x04\x00\x00\x00DX10' && poke dx10.dds 128 '\x62\x00\x00\x00'
+    # A header that claims 2147483647 rows: far too many to keep, and checked arithmetic.
+    cp A8R8G8B8.dds huge.dds && poke huge.dds 12 '\xff\xff\xff\x7f'
+    # Floats outside 0..1: 2 and -1, saved through the module as mono_f32.
+    printf 'Pf\n2 1\n-1.0\n\x00\x00\x00\x40\x00\x00\x80\xbf' >floats.pfm
+    base64 -d <<<"$TRNS_PNG" >trns.png
+    cd "$root"
+}
+
+# Each finding as (exit status, expected words, command): the words are
+# separated by ";;" and each must appear exactly once on the two streams
+# together (one message per failure); a word "@FILE=TEXT" means FILE holds
+# TEXT, "!FILE" that FILE does not exist. A bad-arguments row (exit 2) must
+# print one line on the error stream and nothing else. Commands run in the
+# folder of make_finding_files; "pipe.dds" is a FIFO that a writer fills.
+FINDINGS_BOTH='
+0|KIND_RGBA8	STATUS_OK|info pipe.dds
+0|pipe.png|load pipe.dds -o pipe.png
+0|D3DFMT_A8	95x64|--module QV_DDS.p info A8.dds
+1|cannot load no-such.p: |--module no-such.p info A8.dds
+1|full.dds: STATUS_FAILED (cannot write full.dds: No space left on device)|save rgba.png -o full.dds --kind rgba8
+1|cannot write full.png: No space left on device|load A8.dds -o full.png
+1|cannot write full.pfm: No space left on device|load R32F.dds -o full.pfm
+1|text.dds	(not a DDS file)	-	-	STATUS_UNSUPPORTED|info text.dds
+1|empty.dds	(a folder without .dds files)|info empty.dds
+1|a.dds.bak	D3DFMT_A8	95x64	-	STATUS_UNSUPPORTED	;;(the loader opens only names ending in ".dds")|info a.dds.bak
+1|missing.dds	(cannot open missing.dds: No such file or directory)|info missing.dds
+1|2 files, 1 done, 1 failed;;(cannot open missing.dds: |info A8.dds missing.dds
+2|ddshost: load needs either -o OUT or -d DIR; try ddshost --help|load A8.dds
+2|ddshost: unknown option --frobnicate; try ddshost --help|info A8.dds --frobnicate
+1|cannot create plain.txt/sub: |load A8.dds -d plain.txt/sub
+1|cannot create plain.txt/g/images: |gallery A8.dds -o plain.txt/g
+1|cannot create nofolder/a.png: No such file or directory|load A8.dds -o nofolder/a.png
+1|nofolder/a.dds: STATUS_FAILED (cannot create nofolder/a.dds: No such file or directory)|save rgba.png -o nofolder/a.dds --kind rgba8
+1|A8.dds: STATUS_FAILED (gives KIND_MONO8: PFM holds float images; use .png);;!x.pfm|load A8.dds -o x.pfm
+0|R32F.pfm|load R32F.dds -o R32F.pfm
+1|./raw/A8.raw;;text.dds	(not a DDS file)	-	-	STATUS_UNSUPPORTED;;./raw/text.raw;;@raw/text.raw=status STATUS_UNSUPPORTED|load A8.dds text.dds -d ./raw --raw
+1|./g/failures.txt;;text.dds: STATUS_UNSUPPORTED (not a DDS file);;@g/failures.txt=text.dds: STATUS_UNSUPPORTED (not a DDS file)|gallery A8.dds text.dds -o ./g
+0|pitch.dds: note: the palette length, taken from dwPitchOrLinearSize, is 95 bytes, not 1024|info pitch.dds
+0|pitch.dds: note: the palette length|load pitch.dds -o pitch.png
+0|@pg/index.html=<figure class="noted">;;@pg/index.html=note: the palette length|gallery pitch.dds -o pg
+0|dudv.dds: note: the header marks signed (bump) data (DDPF_BUMPDUDV), but its masks are those of D3DFMT_X8R8G8B8|info dudv.dds
+0|bumpl.dds: note: the header marks signed (bump) data (DDPF_BUMPLUMINANCE), but its masks are those of D3DFMT_L8|info bumpl.dds
+0|DXT2.dds: note: DXT2 holds colour premultiplied by alpha|info DXT2.dds
+0|DXT4.dds: note: DXT4 holds colour premultiplied by alpha|load DXT4.dds -o dxt4.png
+1|(not read: FourCC "DX10", DXGI format 98 DXGI_FORMAT_BC7_UNORM)|info dx10.dds
+1|huge.dds	D3DFMT_A8R8G8B8	95x2147483647	KIND_RGBA8	STATUS_READ_ERROR;;(pixel data ends after 64 of 2147483647 rows)|info huge.dds
+0|floats.dds|save floats.pfm -o floats.dds --kind mono_f32
+0|floats.dds: note: 2 of 2 float samples lie outside 0..1 (from -1 to 2) and are clipped in PNG; -d DIR --float or -o NAME.pfm keeps them|load floats.dds -o floats.png
+0|@fg/index.html=note: 2 of 2 float samples lie outside 0..1|gallery floats.dds -o fg
+0|read	D3DFMT_P8	KIND_INDEXED8;;read	D3DFMT_DXT5	KIND_RGBA8;;saved	KIND_RGBA8	D3DFMT_A8R8G8B8;;saved	KIND_RGB_F32	D3DFMT_A32B32G32R32F|formats
+0|./sub/A8.dds	D3DFMT_A8;;./sub/L8.dds	D3DFMT_L8|info ./sub
+0|./out/A8.png|load A8.dds -d ./out
+'
+FINDINGS_LINUX='
+0|out/A8.png|load A8.dds -d out
+'
+FINDINGS_WINDOWS='
+0|sub/A8.dds	D3DFMT_A8;;sub/L8.dds	D3DFMT_L8|info sub/*.dds
+0|sub\A8.dds	D3DFMT_A8|info sub
+1|(no file matches nothing*.dds)|info nothing*.dds
+1|cannot load no-such.p: Module not found (error 126)|--module no-such.p info A8.dds
+1|cannot load bad.p: ;; (error 193)|--module bad.p info A8.dds
+0|out\A8.png|load A8.dds -d out
+'
+
+# finding_checks TABLE: runs each row of TABLE with the host in `ddshost`, in $at.
+finding_checks() {
+    local row want words command got word file text writer
+    while IFS= read -r row; do
+        [[ -n $row ]] || continue
+        want=${row%%|*}
+        row=${row#*|}
+        words=${row%%|*}
+        command=${row#*|}
+        writer=
+        if [[ $command == *pipe.dds* ]]; then
+            rm -f "$at/pipe.dds"
+            mkfifo "$at/pipe.dds"
+            timeout 60 bash -c 'cat "$1" >"$2"' _ "$samples/A8R8G8B8.dds" "$at/pipe.dds" &
+            writer=$!
+        fi
+        got=0
+        # shellcheck disable=SC2086 # the words are the command line; set -f keeps * and ? for the host
+        (set -f; cd "$at" && exec "${ddshost[@]}" $command) >"$work/out" 2>"$work/err" || got=$?
+        [[ -z $writer ]] || { kill "$writer" 2>/dev/null || true; wait "$writer" 2>/dev/null || true; }
+        if [[ $got != "$want" ]]; then
+            fail "exit $got, not $want: ddshost $command"$'\n'"$(last_run "$got")"
+            continue
+        fi
+        if [[ $want == 2 ]] && { [[ -s $work/out ]] || (($(wc -l <"$work/err") != 1)); }; then
+            fail "bad arguments must give one line: ddshost $command"$'\n'"$(last_run "$got")"
+        fi
+        local items
+        mapfile -t items <<<"${words//;;/$'\n'}"
+        for word in "${items[@]}"; do
+            if [[ $word == @* ]]; then
+                file=${word#@}
+                text=${file#*=}
+                file=${file%%=*}
+                grep -qF -- "$text" "$at/$file" 2>/dev/null || fail "ddshost $command: $file does not hold '$text'"
+            elif [[ $word == !* ]]; then
+                [[ ! -e $at/${word#!} ]] || fail "ddshost $command: wrote ${word#!}"
+            else
+                local count
+                count=$(cat "$work/out" "$work/err" | grep -cF -- "$word" || true)
+                ((count == 1)) || fail "ddshost $command: '$word' said $count times, not once"$'\n'"$(last_run "$got")"
+            fi
+        done
+    done <<<"$1"
+}
 
 # host_checks NAME: the command checks on the samples, run with the host in
 # the array `ddshost` (the Linux program, or the Windows one under Wine).
@@ -65,26 +213,27 @@ host_checks() {
     done <"$samples/samples.tsv"
 
     echo "--- failures by status name, and exit codes"
-    printf 'not a DDS file at all' >"$work/text.dds"
+    printf 'not a DDS file at all%.0s' {1..10} >"$work/text.dds"
     expect_exit 1 "${ddshost[@]}" info "$work/text.dds"
-    grep -q "text.dds: STATUS_UNSUPPORTED" "$work/err" || fail "a text file is not reported as STATUS_UNSUPPORTED"
+    expect_message "text.dds"$'\t'"(not a DDS file)"$'\t'"-"$'\t'"-"$'\t'"STATUS_UNSUPPORTED" "a text file"
     expect_exit 1 "${ddshost[@]}" info "$work/missing.dds"
-    grep -q "missing.dds: STATUS_READ_ERROR" "$work/err" || fail "a missing file is not reported as STATUS_READ_ERROR"
+    expect_message "STATUS_READ_ERROR" "a missing file"
     head -c 5000 "$samples/A8R8G8B8.dds" >"$work/short.dds"
     expect_exit 1 "${ddshost[@]}" info "$samples/A8R8G8B8.dds" "$work/short.dds"
-    grep -q "short.dds: STATUS_READ_ERROR" "$work/err" || fail "a truncated file is not reported as STATUS_READ_ERROR"
+    expect_message "short.dds"$'\t'"D3DFMT_A8R8G8B8"$'\t'"95x64"$'\t'"KIND_RGBA8"$'\t'"STATUS_READ_ERROR" "a truncated file"
     expect_exit 2 "${ddshost[@]}"
     expect_exit 2 "${ddshost[@]}" load "$samples/A8.dds" "$samples/L8.dds" -o "$work/two.png"
     expect_exit 2 "${ddshost[@]}" save "$work/in.png" -o "$work/out.dds"
-    expect_exit 2 "${ddshost[@]}" --module "$work/no-such-module.p" info "$samples/A8.dds"
+    expect_exit 1 "${ddshost[@]}" --module "$work/no-such-module.p" info "$samples/A8.dds"
 
     echo "--- one-line reasons for refusals and failures"
     cp "$samples/A8.dds" "$work/a.dds.bak"
     expect_exit 1 "${ddshost[@]}" info "$work/a.dds.bak"
-    expect_message 'STATUS_UNSUPPORTED (the loader opens only names ending in ".dds")' "the name rule"
+    expect_message '(the loader opens only names ending in ".dds")' "the name rule"
+    rm -rf "$work/folder.dds"
     mkdir -p "$work/folder.dds"
     expect_exit 1 "${ddshost[@]}" info "$work/folder.dds"
-    expect_message "(a folder, not a file)" "a folder"
+    expect_message "(a folder without .dds files)" "a folder"
     head -c 50 "$samples/A8.dds" >"$work/tiny.dds"
     expect_exit 1 "${ddshost[@]}" info "$work/tiny.dds"
     expect_message "(50 bytes: shorter than the 128-byte header)" "a short file"
@@ -96,6 +245,13 @@ host_checks() {
     expect_exit 1 "${ddshost[@]}" save "$work/rgba.png" -o "$work/no-such-folder/a.dds" --kind rgba8
     expect_message "STATUS_FAILED (cannot create $work/no-such-folder/a.dds: " "a DDS file that cannot be created"
 
+    echo "--- each finding of the first users, with its exit status and words"
+    at=$work/findings
+    make_finding_files "$at" "$module"
+    cp "$work/rgba.png" "$at/rgba.png"
+    finding_checks "$FINDINGS_BOTH"
+    finding_checks "$platform_findings"
+
     echo "--- usage errors, found before any file is read"
     for usage in "load $samples/A8.dds -o $work/out.jpg" "save $work/rgba.png -o $work/s.dds --kind rgba8 --seed abc" \
         "save $work/rgba.png -o $work/s.dds --kind rgba8 --order shuffle --seed 4294967296" \
@@ -106,6 +262,7 @@ host_checks() {
         # shellcheck disable=SC2086 # the words are the command line
         expect_exit 2 "${ddshost[@]}" $usage
         [[ ! -s $work/out ]] || fail "a usage error read a file first: $usage"
+        (($(wc -l <"$work/err") == 1)) || fail "a usage error said more than its line: $usage"$'\n'"$(last_run 2)"
     done
     [[ ! -e $work/s.dds && ! -e $work/out.jpg ]] || fail "a usage error wrote a file"
 
@@ -174,11 +331,41 @@ host_checks() {
     cmp -s "$work/sixteen.png" "$work/sixteen-again.png" || fail "a 16-bit PNG did not survive rgba_f32"
 }
 
-ddshost=("$build/ddshost")
-host_checks ddshost
+# QV_DDS_HOST_ROUNDS runs the host checks that many times in a row (to see
+# that they are stable, under Wine above all); QV_DDS_HOSTS_ONLY=1 stops after them.
+rounds=${QV_DDS_HOST_ROUNDS:-1}
 if [[ -n $windows ]]; then
-    ddshost=("$root/cmake/wine-run" "$windows/ddshost.exe")
-    host_checks "ddshost.exe under Wine"
+    # One wineserver for the whole script, so that no check waits for one to
+    # start or races one that is shutting down; it goes with the script.
+    wine_run=("$root/cmake/wine-run")
+    [[ -f $QV_DDS_WINEPREFIX/system.reg ]] || "${wine_run[@]}" "$windows/ddshost.exe" --help >/dev/null 2>&1 || true
+    wineserver=/usr/lib/wine/wineserver
+    [[ -x $wineserver ]] || wineserver=$(command -v wineserver64 || command -v wineserver || true)
+    if [[ -n $wineserver ]]; then
+        WINEPREFIX=$QV_DDS_WINEPREFIX "$wineserver" -p
+    else
+        echo "no wineserver found: each Wine check starts its own"
+    fi
+fi
+for ((round = 1; round <= rounds; ++round)); do
+    ((rounds == 1)) || echo "=== round $round of $rounds"
+    if [[ -z ${QV_DDS_WINE_ONLY:-} ]]; then
+        ddshost=("$build/ddshost")
+        module=$build/QV_DDS.p
+        platform_findings=$FINDINGS_LINUX
+        host_checks ddshost
+    fi
+    if [[ -n $windows ]]; then
+        ddshost=("$root/cmake/wine-run" "$windows/ddshost.exe")
+        module=$windows/QV_DDS.p
+        platform_findings=$FINDINGS_WINDOWS
+        host_checks "ddshost.exe under Wine"
+    fi
+done
+if [[ -n ${QV_DDS_HOSTS_ONLY:-} ]]; then
+    ((failures == 0)) || { echo "$failures checks failed" >&2; exit 1; }
+    echo "host checks passed"
+    exit 0
 fi
 
 mapfile -t names < <(cut -f1 "$samples/samples.tsv")
@@ -202,6 +389,15 @@ if [[ -n $windows ]]; then
             >/dev/null 2>&1 || got=$?
         ((got <= 1)) || fail "raw dumps under Wine: exit $got"
     done
+    if [[ -n $peers && -d $peers ]]; then
+        # A folder stands for its files: no command line has to hold them all.
+        count=$(find "$peers" -iname '*.dds' | wc -l)
+        got=0
+        "$root/cmake/wine-run" "$windows/ddshost.exe" info "$peers" >"$work/out" 2>"$work/err" || got=$?
+        ((got == 1)) || fail "ddshost.exe info on the peer folder: exit $got"$'\n'"$(last_run "$got")"
+        expect_message "ddshost: $count files, " "ddshost.exe info on the peer folder"
+        (($(wc -l <"$work/out") == count)) || fail "ddshost.exe info on the peer folder: not $count rows"
+    fi
     dumps=$(find "$work/raw-linux" -name '*.raw' | wc -l)
     ((dumps == ${#files[@]})) || fail "$dumps dumps on Linux for ${#files[@]} files"
     if diff -r -q "$work/raw-linux" "$work/raw-windows" >"$work/differences"; then

@@ -10,6 +10,7 @@
 #include <numeric>
 #include <random>
 #include <set>
+#include <utility>
 
 #include "tools/ddshost/file_names.h"
 #include "tools/ddshost/gallery_page.h"
@@ -24,36 +25,39 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Rows are kept only when the header's image fits comfortably in memory; a
-// hostile header may claim gigabytes.
+// Rows are kept only when the image fits comfortably in memory; a hostile
+// header may claim gigabytes.
 constexpr uint64_t MAX_KEPT_IMAGE_BYTES = uint64_t(1) << 30;
+
+bool is_float_kind(int32_t kind) { return kind == KIND_MONO_F32 || kind == KIND_RGB_F32 || kind == KIND_RGBA_F32; }
 
 struct LoadedFile {
     std::string path;
-    HeaderInfo header;
+    HeaderInfo header;  // read after the module, and only from a plain file
     LoadRecord record;
     double milliseconds = 0;
 
     bool ok() const { return record.status == STATUS_OK && record.violation.empty(); }
     bool has_size() const { return record.count(HostCall::set_size) > 0; }
-    uint32_t width() const { return has_size() ? record.width : header.header.dwWidth; }
-    uint32_t height() const { return has_size() ? record.height : header.header.dwHeight; }
+    uint32_t width() const { return has_size() ? record.width : header.header.width; }
+    uint32_t height() const { return has_size() ? record.height : header.header.height; }
     std::string size_text() const {
         if (!has_size() && !header.complete) return "-";
         return std::to_string(width()) + "x" + std::to_string(height());
     }
     // Why it failed, when the status alone does not say; empty otherwise.
     std::string reason() const {
-        if (!record.violation.empty()) return "the loader broke the sink contract: " + record.violation;
+        if (!record.violation.empty()) return "(the loader broke the sink contract: " + record.violation + ")";
+        if (record.kind_refused)
+            return "(gives " + kind_name(record.kind) + ": PFM holds float images; use .png)";
         if (record.status == STATUS_UNSUPPORTED && !loader_takes_name(path))
             return "(the loader opens only names ending in \".dds\")";
-        const bool palette = header.layout != nullptr && header.layout->required_flags == DDPF_PALETTEINDEXED8;
-        if (header.layout == nullptr) return header.layout_text;
         if (record.status == STATUS_READ_ERROR && has_size())
             return "(pixel data ends after " + std::to_string(record.rows.size()) + " of " +
                    std::to_string(record.height) + " rows)";
-        if (record.status == STATUS_FAILED && palette && header.header.dwPitchOrLinearSize > 1024)
-            return "(palette length " + std::to_string(header.header.dwPitchOrLinearSize) + ", over 1024 bytes)";
+        if (!header.recognised()) return header.layout_text == "-" ? header.why_unread : header.layout_text;
+        if (record.status == STATUS_FAILED && header.palette() && header.palette_length() > 1024)
+            return "(palette length " + std::to_string(header.palette_length()) + ", over 1024 bytes)";
         return "";
     }
     // One line: what failed, by status name, and why when we can tell.
@@ -63,25 +67,53 @@ struct LoadedFile {
     }
 };
 
-LoadedFile load_file(const ModuleLibrary& module, const std::string& path) {
+// The module reads the file first; ddshost learns what it can from the sink's
+// calls, and looks at the header itself afterwards, for the layout's name and
+// the notes, only where the file can be read again.
+LoadedFile load_file(const ModuleLibrary& module, const std::string& path, const LoadOptions& options) {
     LoadedFile file;
     file.path = path;
-    file.header = read_header_info(path);
-    LoadOptions options;
-    options.status_before = STATUS_OK;
-    const uint64_t largest = uint64_t(file.header.header.dwWidth) * file.header.header.dwHeight * 16;
-    options.keep_pixels = largest <= MAX_KEPT_IMAGE_BYTES;
     const auto start = std::chrono::steady_clock::now();
     file.record = load_with(module, path, options);
     file.milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    file.header = inspect_file(path);
+    // What the module read cannot be read again: a pipe that looks like a file (under Wine).
+    if (file.has_size() && !file.header.complete) {
+        file.header = HeaderInfo{};
+        file.header.layout_text.assign(1, '-');
+    }
     return file;
 }
 
-std::string describe(const LoadedFile& file) {
+LoadOptions load_options() {
+    LoadOptions options;
+    options.status_before = STATUS_OK;
+    options.keep_limit = MAX_KEPT_IMAGE_BYTES;
+    return options;
+}
+
+// The row of a file: path, layout, size, kind, status, time, what was
+// written (`target`, when something was), and why it failed.
+std::string describe(const LoadedFile& file, const std::string& target = "") {
     char time[32];
     std::snprintf(time, sizeof time, "%.2f ms", file.milliseconds);
-    return file.path + "\t" + file.header.layout_text + "\t" + file.size_text() + "\t" + kind_name(file.record.kind) +
-           "\t" + status_name(file.record.status) + "\t" + time;
+    std::string row = file.path + "\t" + file.header.layout_text + "\t" + file.size_text() + "\t" +
+                      kind_name(file.record.kind) + "\t" + status_name(file.record.status) + "\t" + time;
+    if (!target.empty()) row += "\t" + target;
+    const std::string why = file.reason();
+    if (!file.ok() && !why.empty() && why != file.header.layout_text) row += "\t" + why;
+    return row;
+}
+
+// The notes on a file that decoded as its header says but perhaps not as its
+// writer meant; `to_png` adds the floats that PNG clips.
+std::vector<std::string> notes_of(const LoadedFile& file, bool to_png) {
+    std::vector<std::string> notes = header_notes(file.header);
+    if (to_png && is_float_kind(file.record.kind) && !file.record.pixels.empty()) {
+        const std::string clipped = clipping_note(float_range(file.record));
+        if (!clipped.empty()) notes.push_back(clipped);
+    }
+    return notes;
 }
 
 // "[12/430] name" on one line of a terminal, redrawn per file.
@@ -97,9 +129,19 @@ public:
     void clear() {
         if (shown_) std::fprintf(stderr, "\r\033[K");
     }
-    void error(const std::string& path, const std::string& what) {
+    // One line on the error stream.
+    void say(const std::string& path, const std::string& what) {
         clear();
         std::fprintf(stderr, "ddshost: %s: %s\n", path.c_str(), what.c_str());
+    }
+    void notes(const std::string& path, const std::vector<std::string>& notes) {
+        for (const std::string& text : notes) say(path, "note: " + text);
+    }
+    // A row on the output stream.
+    void row(const std::string& text) {
+        clear();
+        std::printf("%s\n", text.c_str());
+        std::fflush(stdout);
     }
     void summary(size_t failed) {
         clear();
@@ -125,8 +167,6 @@ std::string unique_name(std::set<std::string>& taken, const std::string& stem, c
     return name;
 }
 
-bool is_float_kind(int32_t kind) { return kind == KIND_MONO_F32 || kind == KIND_RGB_F32 || kind == KIND_RGBA_F32; }
-
 // A name that needs no escaping in a file system or a URL.
 std::string plain_name(const std::string& stem) {
     std::string name;
@@ -141,24 +181,31 @@ bool write_picture(const std::string& path, const Picture& picture, PngEffort ef
     return picture.depth == 32 ? write_pfm(path, picture, error) : write_png(path, picture, effort, error);
 }
 
-// After the saver failed with nothing written: false, with the system's reason
-// appended to `why`, when the name cannot be created at all.
-bool can_create(const std::string& path, std::string& why) {
-    std::error_code ignored;
-    const bool existed = fs::exists(path, ignored);
-    File probe(std::fopen(path.c_str(), "ab"));
-    if (!probe) {
-        why += " (" + open_failure("create", path) + ")";
-        return false;
-    }
-    probe.reset();
-    if (!existed) fs::remove(path, ignored);
-    return true;
+bool make_folder(const std::string& folder) {
+    std::error_code fs_error;
+    fs::create_directories(folder, fs_error);
+    if (!fs_error) return true;
+    std::fprintf(stderr, "ddshost: cannot create %s: %s\n", folder.c_str(), fs_error.message().c_str());
+    return false;
 }
 
-// A note the user should see beside the file's line, on the error stream.
-void note(const std::string& path, const std::string& text) {
-    if (!text.empty()) std::fprintf(stderr, "ddshost: %s: note: %s\n", path.c_str(), text.c_str());
+// After the saver failed: the system's reason when the name cannot be
+// created or written at all (a missing folder, a full disk); empty when it
+// can. The file is left as the saver left it.
+std::string output_failure(const std::string& path) {
+    std::error_code ignored;
+    const bool existed = fs::exists(path, ignored);
+    const bool plain = fs::is_regular_file(path, ignored);
+    const uintmax_t size = plain ? fs::file_size(path, ignored) : 0;
+    File probe(std::fopen(path.c_str(), "ab"));
+    if (!probe) return open_failure("create", path);
+    static const char zeros[4096] = {};
+    const bool wrote = std::fwrite(zeros, 1, sizeof zeros, probe.get()) == sizeof zeros;
+    std::string error;
+    const bool ok = close_written(std::move(probe), wrote, path, error);
+    if (!existed) fs::remove(path, ignored);
+    else if (plain) fs::resize_file(path, size, ignored);
+    return ok ? "" : error;
 }
 
 }  // namespace
@@ -168,77 +215,60 @@ int run_info(const ModuleLibrary& module, const CommandOptions& options) {
     size_t failed = 0;
     for (size_t i = 0; i < options.files.size(); ++i) {
         progress.step(i, options.files[i]);
-        const LoadedFile file = load_file(module, options.files[i]);
-        progress.clear();
-        std::printf("%s\n", describe(file).c_str());
-        std::fflush(stdout);
-        note(file.path, palette_note(file.header));
-        if (!file.ok()) {
-            ++failed;
-            progress.error(file.path, file.failure());
-        }
+        const LoadedFile file = load_file(module, options.files[i], load_options());
+        progress.row(describe(file));
+        progress.notes(file.path, notes_of(file, false));
+        failed += !file.ok();
     }
     progress.summary(failed);
     return failed ? 1 : 0;
 }
 
 int run_load(const ModuleLibrary& module, const CommandOptions& options) {
-    if (!options.directory.empty()) {
-        std::error_code fs_error;
-        fs::create_directories(options.directory, fs_error);
-        if (fs_error) {
-            std::fprintf(stderr, "ddshost: cannot create %s: %s\n", options.directory.c_str(),
-                         fs_error.message().c_str());
-            return 2;
-        }
-    }
+    if (!options.directory.empty() && !make_folder(options.directory)) return 1;
+    const bool pfm_output = has_extension(options.output, ".pfm");
+    LoadOptions load = load_options();
+    // Refused when the sink is asked for, before any pixel is decoded.
+    if (pfm_output) load.accept_kind = is_float_kind;
     Progress progress(options.files.size());
     std::set<std::string> taken;
     size_t failed = 0;
     for (size_t i = 0; i < options.files.size(); ++i) {
         progress.step(i, options.files[i]);
-        const LoadedFile file = load_file(module, options.files[i]);
-        note(file.path, palette_note(file.header));
+        const LoadedFile file = load_file(module, options.files[i], load);
         const std::string stem = plain_name(fs::path(file.path).stem().string());
         if (options.raw) {
             // Every file gets its dump, failed ones too: the outcome is part of what is compared.
             std::string error;
-            const std::string target = (fs::path(options.directory) / unique_name(taken, stem, ".raw")).string();
-            if (!write_raw_dump(target, file.record, error) || !file.ok()) {
-                ++failed;
-                progress.error(file.path, error.empty() ? file.failure() : error);
+            const std::string target = join_path(options.directory, unique_name(taken, stem, ".raw"));
+            failed += !file.ok();
+            if (!write_raw_dump(target, file.record, error)) {
+                failed += file.ok();
+                progress.say(file.path, error);
+                continue;
             }
+            progress.row(describe(file, target));
             continue;
         }
         if (!file.ok()) {
             ++failed;
-            progress.error(file.path, file.failure());
+            progress.say(file.path, file.failure());
             continue;
         }
-        const bool floats =
-            is_float_kind(file.record.kind) && (options.keep_floats || has_extension(options.output, ".pfm"));
-        const char* extension = floats ? ".pfm" : ".png";
+        const bool floats = is_float_kind(file.record.kind) && (options.keep_floats || pfm_output);
+        progress.notes(file.path, notes_of(file, !floats));
         std::string target = options.output;
-        if (target.empty()) {
-            target = (fs::path(options.directory) / unique_name(taken, stem, extension)).string();
-        } else if (!has_extension(target, extension)) {
-            ++failed;
-            progress.error(file.path, "gives " + kind_name(file.record.kind) + ", written as " +
-                                          (floats ? "PFM" : "PNG") + ": name the output *" + extension);
-            continue;
-        }
+        if (target.empty()) target = join_path(options.directory, unique_name(taken, stem, floats ? ".pfm" : ".png"));
         std::string error;
         if (file.width() == 0 || file.height() == 0) error = "the image is empty; nothing to write";
-        else if (file.record.pixels.empty()) error = "the image is too large to keep";
+        else if (file.record.pixels.empty()) error = "the image is too large to keep (" + file.size_text() + ")";
         else write_picture(target, picture_from_load(file.record, floats), options.png, error);
         if (!error.empty()) {
             ++failed;
-            progress.error(file.path, error);
+            progress.say(file.path, error);
             continue;
         }
-        progress.clear();
-        std::printf("%s\t%s\n", describe(file).c_str(), target.c_str());
-        std::fflush(stdout);
+        progress.row(describe(file, target));
     }
     progress.summary(failed);
     return failed ? 1 : 0;
@@ -255,7 +285,7 @@ int run_save(const ModuleLibrary& module, const CommandOptions& options) {
         return 1;
     }
     const HostImage image = host_image_from_picture(picture, options.kind);
-    for (const std::string& lost : image.notes) note(source, lost);
+    for (const std::string& lost : image.notes) std::fprintf(stderr, "ddshost: %s: note: %s\n", source.c_str(), lost.c_str());
     // The saver writes any name; the loader opens only ".dds" ones.
     if (!loader_takes_name(options.output))
         std::fprintf(stderr, "ddshost: %s: warning: the name does not end in \".dds\": the loader will not open it\n",
@@ -263,8 +293,8 @@ int run_save(const ModuleLibrary& module, const CommandOptions& options) {
 
     std::vector<int32_t> order(image.height);
     std::iota(order.begin(), order.end(), 0);
-    if (options.order == "reverse") std::reverse(order.begin(), order.end());
-    if (options.order == "shuffle") std::shuffle(order.begin(), order.end(), std::mt19937(options.seed));
+    if (options.order == RowOrder::reverse) std::reverse(order.begin(), order.end());
+    if (options.order == RowOrder::shuffle) std::shuffle(order.begin(), order.end(), std::mt19937(options.seed));
 
     int32_t refused_row = -1;
     int32_t finish_status = STATUS_OK;
@@ -284,34 +314,32 @@ int run_save(const ModuleLibrary& module, const CommandOptions& options) {
     const double milliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 
-    const HeaderInfo written = read_header_info(options.output);
-    std::printf("%s\t%s\t%ux%u\t%s\t%s\t%.2f ms\n", options.output.c_str(), written.complete ? written.layout_text.c_str() : "-", image.width,
-                image.height, kind_name(options.kind).c_str(), status_name(record.status).c_str(), milliseconds);
-    if (record.status == STATUS_OK) return 0;
-    std::string why = status_name(record.status);
-    if (!written.complete && !can_create(options.output, why)) {
-        // The file was never made: the system's reason says why.
-    } else if (refused_row >= 0) why += " (the saver refused row " + std::to_string(refused_row) + ")";
-    else if (finish_status != STATUS_OK) why += " (finish gave " + status_name(finish_status) + ")";
-    std::fprintf(stderr, "ddshost: %s: %s\n", options.output.c_str(), why.c_str());
+    if (record.status == STATUS_OK) {
+        const HeaderInfo written = inspect_file(options.output);
+        std::printf("%s\t%s\t%ux%u\t%s\t%s\t%.2f ms\n", options.output.c_str(), written.layout_text.c_str(),
+                    image.width, image.height, kind_name(options.kind).c_str(), status_name(record.status).c_str(),
+                    milliseconds);
+        return 0;
+    }
+    std::string why = output_failure(options.output);
+    if (!why.empty()) why = " (" + why + ")";
+    else if (refused_row >= 0) why = " (the saver refused row " + std::to_string(refused_row) + ")";
+    else if (finish_status != STATUS_OK) why = " (finish gave " + status_name(finish_status) + ")";
+    std::fprintf(stderr, "ddshost: %s: %s%s\n", options.output.c_str(), status_name(record.status).c_str(),
+                 why.c_str());
     return 1;
 }
 
 int run_gallery(const ModuleLibrary& module, const CommandOptions& options) {
-    const fs::path dir = options.output;
-    std::error_code fs_error;
-    fs::create_directories(dir / "images", fs_error);
-    if (fs_error) {
-        std::fprintf(stderr, "ddshost: cannot create %s: %s\n", (dir / "images").string().c_str(),
-                     fs_error.message().c_str());
-        return 2;
-    }
+    const std::string images = join_path(options.output, "images");
+    if (!make_folder(images)) return 1;
     Progress progress(options.files.size());
     std::vector<GalleryTile> tiles;
+    std::string failures;  // failures.txt: one line per failed file
     size_t failed = 0;
     for (size_t i = 0; i < options.files.size(); ++i) {
         progress.step(i, options.files[i]);
-        const LoadedFile file = load_file(module, options.files[i]);
+        const LoadedFile file = load_file(module, options.files[i], load_options());
         GalleryTile tile;
         tile.path = file.path;
         tile.layout = file.header.layout_text;
@@ -320,37 +348,41 @@ int run_gallery(const ModuleLibrary& module, const CommandOptions& options) {
         tile.status = status_name(file.record.status);
         tile.milliseconds = file.milliseconds;
         tile.failed = !file.ok();
+        tile.notes = notes_of(file, true);
         // The layout line already says why a layout is not read.
         if (file.reason() != tile.layout) tile.message = file.reason();
+        std::string problem = tile.failed ? file.failure() : "";
         // Whatever rows arrived are shown, even from a file that failed later.
         if (!file.record.rows.empty() && !file.record.pixels.empty() && file.width() > 0 && file.height() > 0) {
             char number[32];
             std::snprintf(number, sizeof number, "%04zu-", i + 1);
-            const std::string name =
-                "images/" + std::string(number) + plain_name(fs::path(file.path).stem().string()) + ".png";
+            const std::string name = std::string(number) + plain_name(fs::path(file.path).stem().string()) + ".png";
             std::string error;
-            if (write_png((dir / name).string(), picture_from_load(file.record, false), options.png, error)) {
-                tile.image = name;
+            if (write_png(join_path(images, name), picture_from_load(file.record, false), options.png, error)) {
+                tile.image = "images/" + name;
                 tile.width = file.width();
                 tile.height = file.height();
             } else if (!tile.failed) {
                 tile.failed = true;
-                tile.message = error;
+                tile.message = problem = error;
             }
         }
         if (tile.failed) {
             ++failed;
-            progress.error(file.path, file.ok() ? tile.message : file.failure());
+            progress.say(file.path, problem);
+            failures += file.path + ": " + problem + "\n";
         }
         tiles.push_back(std::move(tile));
     }
     progress.summary(failed);
-    const std::string page = (dir / "index.html").string();
+    const std::string page = join_path(options.output, "index.html");
+    const std::string failures_path = join_path(options.output, "failures.txt");
     std::string error;
-    if (!write_gallery_page(page, options.module_path, tiles, error)) {
+    if (!write_text_file(failures_path, failures, error) ||
+        !write_gallery_page(page, options.module_path, tiles, error)) {
         std::fprintf(stderr, "ddshost: %s\n", error.c_str());
-        return 2;
+        return 1;
     }
-    std::printf("%s\n", page.c_str());
+    std::printf("%s\n%s\n", page.c_str(), failures_path.c_str());
     return failed ? 1 : 0;
 }

@@ -1,5 +1,5 @@
-// The four commands of ddshost. Each returns the process exit status:
-// 0 when every file was handled, 1 when any file failed, 2 for bad usage.
+// The commands of ddshost. Each returns the process exit status: 0 when
+// every file was handled, 1 when any file, or the file system, refused.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,8 @@
 #include "tools/ddshost/picture_files.h"
 #include "tools/host/module_library.h"
 
+enum class RowOrder { in, reverse, shuffle };
+
 struct CommandOptions {
     std::vector<std::string> files;
     std::string output;        // -o
@@ -17,7 +19,8 @@ struct CommandOptions {
     bool raw = false;          // --raw
     PngEffort png = PngEffort::fast;  // --png fast|small
     int32_t kind = -1;         // --kind
-    std::string order = "in";  // --order in|reverse|shuffle
+    RowOrder order = RowOrder::in;    // --order in|reverse|shuffle
+    bool seed_given = false;
     uint32_t seed = 1;         // --seed, for --order shuffle
     std::string module_path;
 };
@@ -26,3 +29,5 @@ int run_info(const ModuleLibrary& module, const CommandOptions& options);
 int run_load(const ModuleLibrary& module, const CommandOptions& options);
 int run_save(const ModuleLibrary& module, const CommandOptions& options);
 int run_gallery(const ModuleLibrary& module, const CommandOptions& options);
+// Needs no module: what the host-side tables say the loader reads and the saver writes.
+int run_formats(const ModuleLibrary& module, const CommandOptions& options);

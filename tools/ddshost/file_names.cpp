@@ -1,5 +1,6 @@
 #include "tools/ddshost/file_names.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #if defined(_WIN32)
@@ -20,6 +21,12 @@ bool ends_with_ignoring_case(const std::string& text, const std::string& tail) {
     return true;
 }
 
+#if defined(_WIN32)
+constexpr const char* SEPARATORS = "/\\";
+#else
+constexpr const char* SEPARATORS = "/";
+#endif
+
 fs::path program_folder() {
 #if defined(_WIN32)
     char path[MAX_PATH];
@@ -32,6 +39,42 @@ fs::path program_folder() {
 #endif
 }
 
+// The loadable files beneath `folder`, as paths that start with the folder as given.
+std::vector<std::string> files_in_folder(const std::string& folder) {
+    std::vector<std::string> found;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error), end;
+         !error && it != end; it.increment(error)) {
+        std::error_code ignored;
+        const std::string name = it->path().filename().string();
+        if (!loader_takes_name(name) || it->is_directory(ignored)) continue;
+        std::string path = folder;
+        for (const fs::path& part : fs::relative(it->path(), folder, ignored)) path = join_path(path, part.string());
+        found.push_back(path);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+#if defined(_WIN32)
+// The names a pattern matches, in the folder part as given.
+std::vector<std::string> pattern_matches(const std::string& pattern) {
+    std::vector<std::string> found;
+    const size_t cut = pattern.find_last_of(SEPARATORS);
+    const std::string folder = cut == std::string::npos ? "" : pattern.substr(0, cut + 1);
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA(pattern.c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) return found;
+    do {
+        const std::string name = entry.cFileName;
+        if (name != "." && name != "..") found.push_back(folder + name);
+    } while (FindNextFileA(search, &entry));
+    FindClose(search);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+#endif
+
 }  // namespace
 
 bool has_extension(const std::string& path, const char* extension) {
@@ -39,6 +82,44 @@ bool has_extension(const std::string& path, const char* extension) {
 }
 
 bool loader_takes_name(const std::string& path) { return path.size() >= 5 && ends_with_ignoring_case(path, ".dds"); }
+
+std::string join_path(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    if (std::string(SEPARATORS).find(folder.back()) != std::string::npos) return folder + name;
+    const size_t last = folder.find_last_of(SEPARATORS);
+#if defined(_WIN32)
+    const char separator = last == std::string::npos ? '\\' : folder[last];
+#else
+    const char separator = '/';
+    (void)last;
+#endif
+    return folder + separator + name;
+}
+
+bool is_pattern(const std::string& path) {
+#if defined(_WIN32)
+    const size_t cut = path.find_last_of(SEPARATORS);
+    return path.find_first_of("*?", cut == std::string::npos ? 0 : cut) != std::string::npos;
+#else
+    (void)path;
+    return false;
+#endif
+}
+
+std::vector<std::string> expand_inputs(const std::vector<std::string>& arguments) {
+    std::vector<std::string> files;
+    for (const std::string& argument : arguments) {
+        std::vector<std::string> found;
+        std::error_code ignored;
+#if defined(_WIN32)
+        if (is_pattern(argument)) found = expand_inputs(pattern_matches(argument));
+#endif
+        if (found.empty() && fs::is_directory(argument, ignored)) found = files_in_folder(argument);
+        if (found.empty()) found.push_back(argument);
+        files.insert(files.end(), found.begin(), found.end());
+    }
+    return files;
+}
 
 std::string default_module_path() {
     std::error_code ignored;

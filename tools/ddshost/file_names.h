@@ -1,14 +1,30 @@
-// File names as ddshost reads them: extensions, the loader's name rule, and
-// where the module file is when no one names it.
+// File names as ddshost reads them: extensions, the loader's name rule, paths
+// put together in the user's own style, the inputs that folders and
+// wildcards stand for, and where the module file is when no one names it.
 #pragma once
 
 #include <string>
+#include <vector>
 
 // True when `path` ends in `extension` (".png"), ASCII letter case ignored.
 bool has_extension(const std::string& path, const char* extension);
 
 // The loader opens only names of at least 5 characters ending in ".dds".
 bool loader_takes_name(const std::string& path);
+
+// `folder` and `name` joined with the separator the folder already uses (on
+// Windows "\" when it uses none), so printed paths do not mix "/" and "\".
+std::string join_path(const std::string& folder, const std::string& name);
+
+// The files the command line names: a folder stands for the *.dds files
+// beneath it, sorted; on Windows a name with * or ? for the files it
+// matches, sorted, as Windows programs expand wildcards themselves. A folder
+// without such files, and a pattern that matches none, stay as given, for
+// the command to report.
+std::vector<std::string> expand_inputs(const std::vector<std::string>& arguments);
+
+// On Windows: * or ? in the last part of the name.
+bool is_pattern(const std::string& path);
 
 // QV_DDS.p beside the program (the build folder, or an installation on
 // Windows) or in ../lib (an installation on Linux); else the module this

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <utility>
+
+#include "tools/ddshost/stdio_file.h"
 
 namespace {
 
@@ -22,6 +24,7 @@ h2 { font-size: 15px; margin: 1.6em 0 0.6em; word-break: break-all; }
 .tiles { display: flex; flex-wrap: wrap; gap: 14px; }
 figure { margin: 0; width: 220px; padding: 8px; background: #fff; border: 1px solid #ddd; border-radius: 4px; }
 figure.failed { border-color: #d33; background: #fff4f4; }
+figure.noted { border-color: #d90; background: #fffaf0; }
 .view { display: flex; align-items: center; justify-content: center; height: 200px; }
 .view a { display: block; line-height: 0; }
 .view img { outline: 1px solid #ccc; background: repeating-conic-gradient(#c8c8c8 0% 25%, #f4f4f4 0% 50%) 0 0 / 16px 16px; }
@@ -31,7 +34,9 @@ figcaption { font-size: 12px; word-break: break-all; }
 figcaption .name { font-weight: bold; }
 .status.ok { color: #080; }
 .status.bad { color: #c00; font-weight: bold; }
+.status.noted { color: #a60; font-weight: bold; }
 .message { color: #a00; }
+.note { color: #850; }
 </style>
 </head>
 <body>
@@ -89,18 +94,20 @@ std::string image_element(const GalleryTile& tile) {
 
 std::string tile_element(const GalleryTile& tile) {
     const bool failed = tile.failed;
+    const bool noted = !failed && !tile.notes.empty();
     char time[32];
     std::snprintf(time, sizeof time, "%.2f ms", tile.milliseconds);
-    std::string html = failed ? "<figure class=\"failed\">" : "<figure>";
+    std::string html = failed ? "<figure class=\"failed\">" : noted ? "<figure class=\"noted\">" : "<figure>";
     html += "<div class=\"view\">";
     html += tile.image.empty() ? "<div class=\"none\">no image</div>" : image_element(tile);
     html += "</div><figcaption><div class=\"name\">" +
             escape(std::filesystem::path(tile.path).filename().string()) + "</div>";
     html += "<div>" + escape(tile.layout) + "</div>";
     html += "<div>" + escape(tile.size) + " &middot; " + escape(tile.kind) + "</div>";
-    html += "<div><span class=\"status " + std::string(failed ? "bad" : "ok") + "\">" + escape(tile.status) +
+    html += "<div><span class=\"status " + std::string(failed ? "bad" : noted ? "noted" : "ok") + "\">" + escape(tile.status) +
             "</span> &middot; " + time + "</div>";
     if (!tile.message.empty()) html += "<div class=\"message\">" + escape(tile.message) + "</div>";
+    for (const std::string& note : tile.notes) html += "<div class=\"note\">note: " + escape(note) + "</div>";
     html += "</figcaption></figure>\n";
     return html;
 }
@@ -137,11 +144,15 @@ bool write_gallery_page(const std::string& page_path, const std::string& module_
         first = last;
     }
     html += PAGE_TAIL;
-    std::ofstream file(page_path, std::ios::binary);
-    file << html;
-    if (!file.flush()) {
-        error = "cannot write " + page_path;
+    return write_text_file(page_path, html, error);
+}
+
+bool write_text_file(const std::string& path, const std::string& text, std::string& error) {
+    File file(std::fopen(path.c_str(), "wb"));
+    if (!file) {
+        error = open_failure("create", path);
         return false;
     }
-    return true;
+    const bool wrote = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
+    return close_written(std::move(file), wrote, path, error);
 }

@@ -14,10 +14,14 @@ struct GalleryTile {
     std::string status;
     bool failed = false;
     std::string message;  // why it failed, when the status and layout do not say
+    std::vector<std::string> notes;  // decoded as the format says, perhaps not as meant
     std::string image;    // relative to the page; empty when nothing to show
     uint32_t width = 0, height = 0;
     double milliseconds = 0;
 };
+
+// The whole of `text` into a new file at `path`, or false with the system's reason.
+bool write_text_file(const std::string& path, const std::string& text, std::string& error);
 
 bool write_gallery_page(const std::string& page_path, const std::string& module_path,
                         const std::vector<GalleryTile>& tiles, std::string& error);

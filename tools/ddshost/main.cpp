@@ -13,73 +13,54 @@
 
 namespace {
 
-constexpr const char* USAGE = R"(usage: ddshost [--module PATH] COMMAND ...
-  info FILE.dds...                      layout, size, kind, status and time of each file
-  load FILE.dds -o OUT.png              decode one file (OUT.pfm: float kinds bit for bit)
-  load FILE.dds... -d DIR [--float]     decode files into DIR as NAME.png (float kinds: NAME.pfm)
-  load FILE.dds... -d DIR --raw         what the host received, as NAME.raw: status, kind,
-                                        size and the bytes of the palette and rows
-  save IN.png -o OUT.dds --kind KIND [--order in|reverse|shuffle [--seed N]]
-                                        push a PNG (or a PFM) into the saver as KIND
-  gallery FILE.dds... -o DIR            decode files into DIR with an index.html to look at
-  --png fast|small                      load and gallery: fast PNG compression (the default)
-                                        or smaller files that take many times longer
-  --version                             the version, and the module file ddshost uses
-kinds: rgb8 mono8 indexed8 mono_f32 rgb_f32 rgba8 rgba_f32
-Float kinds go to 16-bit PNG clamped to 0..1, or with --float to PFM (alpha in NAME.alpha.pfm).
-The module is the one this build made (or the one beside ddshost once installed), unless
---module PATH or QV_DDS_MODULE names another.
-Exit status: 0 when every file was handled, 1 when any failed, 2 for bad usage or no module.
+enum CommandBit : unsigned { INFO = 1, LOAD = 2, SAVE = 4, GALLERY = 8, FORMATS = 16, ANY = 31 };
+
+struct UsageForm {
+    const char* syntax;
+    const char* what;  // may run over several lines
+};
+
+// One row per command; the usage text is made from these rows and the options'.
+struct CommandRow {
+    std::string_view name;
+    CommandBit bit;
+    int (*run)(const ModuleLibrary&, const CommandOptions&);
+    bool needs_module;
+    bool reads_dds_files;  // its files are DDS inputs: folders and wildcards stand for files
+    UsageForm forms[3];
+};
+constexpr CommandRow COMMANDS[] = {
+    {"info", INFO, run_info, true, true,
+     {{"info FILE.dds|DIR...", "layout, size, kind, status and time of each file"}}},
+    {"load", LOAD, run_load, true, true,
+     {{"load FILE.dds -o OUT.png", "decode one file (OUT.pfm: float kinds bit for bit)"},
+      {"load FILE.dds|DIR... -d DIR [--float]", "decode files into DIR as NAME.png (float kinds: NAME.pfm)"},
+      {"load FILE.dds|DIR... -d DIR --raw", "what the host received, as NAME.raw: status, kind,\n"
+                                            "size and the bytes of the palette and rows"}}},
+    {"save", SAVE, run_save, true, false,
+     {{"save IN.png -o OUT.dds --kind KIND [--order in|reverse|shuffle [--seed N]]",
+       "push a PNG (or a PFM) into the saver as KIND"}}},
+    {"gallery", GALLERY, run_gallery, true, true,
+     {{"gallery FILE.dds|DIR... -o DIR", "decode files into DIR with an index.html to look at\n"
+                                         "and failures.txt, one line per failed file"}}},
+    {"formats", FORMATS, run_formats, false, false,
+     {{"formats", "every layout the loader reads with the kind it gives,\n"
+                  "and the layout each kind is saved as"}}},
+};
+
+constexpr const char* USAGE_TAIL = R"(kinds: rgb8 mono8 indexed8 mono_f32 rgb_f32 rgba8 rgba_f32
+A folder stands for the *.dds files beneath it, sorted; on Windows, ddshost expands * and ?.
+Float kinds go to 16-bit PNG clipped to 0..1 (with a note), or with --float to PFM
+(alpha in NAME.alpha.pfm). The module is the one this build made (or the one beside ddshost
+once installed), unless --module PATH or QV_DDS_MODULE names another.
+Exit status: 0 when every file was handled, 1 when a file, the module or the file system
+refused, 2 for bad arguments.
 )";
 
-int usage_error(const std::string& what) {
-    std::fprintf(stderr, "ddshost: %s\n%s", what.c_str(), USAGE);
-    return 2;
-}
-
-// Every option, what it takes and the commands it applies to; an option given
-// to any other command is a usage error rather than silently ignored.
-struct OptionRule {
-    std::string_view name;
-    const char* value;  // what follows it, or null for a flag
-    std::string_view commands;
-};
-constexpr OptionRule OPTION_RULES[] = {
-    {"--module", "a path", "info load save gallery"},
-    {"-o", "a path", "load save gallery"},
-    {"-d", "a folder", "load"},
-    {"--float", nullptr, "load"},
-    {"--raw", nullptr, "load"},
-    {"--png", "fast or small", "load gallery"},
-    {"--kind", "a kind", "save"},
-    {"--order", "in, reverse or shuffle", "save"},
-    {"--seed", "a number", "save"},
-};
-constexpr std::string_view COMMANDS[] = {"info", "load", "save", "gallery"};
-
-struct GivenOption {
-    const OptionRule* rule;
-    std::string value;
-};
-
-const OptionRule* find_rule(std::string_view name) {
-    for (const OptionRule& rule : OPTION_RULES)
-        if (rule.name == name) return &rule;
-    return nullptr;
-}
-
-bool applies_to(const OptionRule& rule, std::string_view command) {
-    for (size_t start = 0; start < rule.commands.size();) {
-        size_t end = rule.commands.find(' ', start);
-        if (end == std::string_view::npos) end = rule.commands.size();
-        if (rule.commands.substr(start, end - start) == command) return true;
-        start = end + 1;
-    }
-    return false;
-}
+constexpr const char* ORDER_NAMES[] = {"in", "reverse", "shuffle"};
 
 // A decimal number that fits 32 bits, and nothing else.
-bool parse_seed(const std::string& text, uint32_t& seed) {
+bool parse_seed(std::string_view text, uint32_t& seed) {
     if (text.empty() || text.size() > 10) return false;
     uint64_t value = 0;
     for (char c : text) {
@@ -91,40 +72,136 @@ bool parse_seed(const std::string& text, uint32_t& seed) {
     return true;
 }
 
-// The value of one option into `options`; false with the reason when it is
-// not one the option takes.
-bool apply(const GivenOption& given, CommandOptions& options, std::string& why) {
-    const std::string_view name = given.rule->name;
-    const std::string& value = given.value;
-    if (given.rule->value != nullptr)
-        why = name == "--seed" ? "--seed takes a decimal number up to 4294967295, not '" + value + "'"
-                               : std::string(name) + " takes " + given.rule->value + ", not '" + value + "'";
-    if (name == "--module") options.module_path = value;
-    else if (name == "-o") options.output = value;
-    else if (name == "-d") options.directory = value;
-    else if (name == "--float") options.keep_floats = true;
-    else if (name == "--raw") options.raw = true;
-    else if (name == "--png") {
-        if (value != "fast" && value != "small") return false;
-        options.png = value == "fast" ? PngEffort::fast : PngEffort::small;
-    } else if (name == "--kind") {
-        const auto kind = parse_kind(value);
-        if (!kind) return false;
-        options.kind = *kind;
-    } else if (name == "--order") {
-        if (value != "in" && value != "reverse" && value != "shuffle") return false;
-        options.order = value;
-    } else if (name == "--seed") {
-        return parse_seed(value, options.seed);
+void print_usage();
+int show_help(const std::string&) {
+    print_usage();
+    return 0;
+}
+
+// The module file is named, not opened: the version is wanted most when a
+// module will not load.
+int show_version(const std::string& module_path) {
+    std::printf("ddshost %s\nmodule %s\n", QV_DDS_VERSION, module_path.c_str());
+    return 0;
+}
+
+std::string module_path_of(const CommandOptions& options) {
+    if (!options.module_path.empty()) return options.module_path;
+    const char* from_environment = std::getenv("QV_DDS_MODULE");
+    return from_environment ? from_environment : default_module_path();
+}
+
+// Every option: what it takes, the commands it applies to (given to any
+// other, it is a usage error rather than silently ignored), its line in the
+// usage, and what it sets; false from `set` when the value is not one it
+// takes. An option with `now` does that at once, with the module path the
+// line names, and ends the run.
+struct OptionRule {
+    std::string_view name;
+    const char* value;  // what follows it, or null for a flag
+    unsigned commands;
+    const char* help;
+    bool (*set)(CommandOptions&, std::string_view value);
+    int (*now)(const std::string& module_path);
+};
+constexpr OptionRule OPTION_RULES[] = {
+    {"--help", nullptr, ANY, "this text", nullptr, show_help},
+    {"-h", nullptr, ANY, nullptr, nullptr, show_help},
+    {"--version", nullptr, ANY, "the version, and the module file ddshost uses", nullptr, show_version},
+    {"--module", "a path", ANY & ~FORMATS, "the module file to load",
+     [](CommandOptions& o, std::string_view v) { return o.module_path = v, true; }, nullptr},
+    {"-o", "a path", LOAD | SAVE | GALLERY, nullptr,
+     [](CommandOptions& o, std::string_view v) { return o.output = v, true; }, nullptr},
+    {"-d", "a folder", LOAD, nullptr,
+     [](CommandOptions& o, std::string_view v) { return o.directory = v, true; }, nullptr},
+    {"--float", nullptr, LOAD, nullptr, [](CommandOptions& o, std::string_view) { return o.keep_floats = true; },
+     nullptr},
+    {"--raw", nullptr, LOAD, nullptr, [](CommandOptions& o, std::string_view) { return o.raw = true; }, nullptr},
+    {"--png", "fast or small", LOAD | GALLERY,
+     "load and gallery: fast PNG compression (the default)\nor smaller files that take many times longer",
+     [](CommandOptions& o, std::string_view v) {
+         if (v != "fast" && v != "small") return false;
+         o.png = v == "fast" ? PngEffort::fast : PngEffort::small;
+         return true;
+     },
+     nullptr},
+    {"--kind", "a kind", SAVE, nullptr,
+     [](CommandOptions& o, std::string_view v) {
+         const auto kind = parse_kind(v);
+         if (kind) o.kind = *kind;
+         return kind.has_value();
+     },
+     nullptr},
+    {"--order", "in, reverse or shuffle", SAVE, nullptr,
+     [](CommandOptions& o, std::string_view v) {
+         for (int i = 0; i < 3; ++i)
+             if (v == ORDER_NAMES[i]) return o.order = RowOrder(i), true;
+         return false;
+     },
+     nullptr},
+    {"--seed", "a decimal number up to 4294967295", SAVE, nullptr,
+     [](CommandOptions& o, std::string_view v) { return o.seed_given = parse_seed(v, o.seed); }, nullptr},
+};
+
+// Lines of `text` after the first start in the description column.
+void print_columns(const char* syntax, const char* what) {
+    constexpr int COLUMN = 40;
+    std::string line = std::string("  ") + syntax;
+    std::string_view rest = what;
+    bool first = true;
+    while (!rest.empty()) {
+        const size_t cut = rest.find('\n');
+        const std::string_view part = rest.substr(0, cut);
+        if (!first || line.size() + 1 > size_t(COLUMN)) {
+            std::printf("%s\n", line.c_str());
+            line.clear();
+        }
+        line.resize(size_t(COLUMN), ' ');
+        line.append(part);
+        first = false;
+        rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
     }
-    return true;
+    std::printf("%s\n", line.c_str());
+}
+
+void print_usage() {
+    std::printf("usage: ddshost [--module PATH] COMMAND ...\n");
+    for (const CommandRow& command : COMMANDS)
+        for (const UsageForm& form : command.forms)
+            if (form.syntax != nullptr) print_columns(form.syntax, form.what);
+    for (const OptionRule& rule : OPTION_RULES) {
+        if (rule.help == nullptr) continue;
+        std::string syntax(rule.name);
+        if (rule.value != nullptr) syntax += std::string(" ") + rule.value;
+        print_columns(syntax.c_str(), rule.help);
+    }
+    std::printf("%s", USAGE_TAIL);
+}
+
+int usage_error(const std::string& what) {
+    std::fprintf(stderr, "ddshost: %s; try ddshost --help\n", what.c_str());
+    return 2;
+}
+
+const OptionRule* find_rule(std::string_view name) {
+    for (const OptionRule& rule : OPTION_RULES)
+        if (rule.name == name) return &rule;
+    return nullptr;
+}
+
+const CommandRow* find_command(std::string_view name) {
+    for (const CommandRow& command : COMMANDS)
+        if (command.name == name) return &command;
+    return nullptr;
 }
 
 // What a command needs beyond its options' own values; empty when all is well.
 // Everything here is known before any file is read.
-std::string check_command(const std::string& command, const CommandOptions& options, bool seed_given) {
-    if (options.files.empty()) return command + " needs at least one file";
-    if (command == "load") {
+std::string check_command(const CommandRow& command, const CommandOptions& options) {
+    const std::string name(command.name);
+    if (command.bit == FORMATS) return options.files.empty() ? "" : "formats takes no files";
+    if (options.files.empty()) return name + " needs at least one file";
+    if (command.bit == LOAD) {
         if (options.output.empty() == options.directory.empty()) return "load needs either -o OUT or -d DIR";
         if (!options.output.empty()) {
             if (options.files.size() > 1) return "load -o takes one file; use -d DIR";
@@ -135,89 +212,73 @@ std::string check_command(const std::string& command, const CommandOptions& opti
         }
         if (options.raw && options.keep_floats) return "--raw and --float do not go together";
     }
-    if (command == "save") {
+    if (command.bit == SAVE) {
         if (options.files.size() != 1 || options.output.empty()) return "save needs IN.png -o OUT.dds";
         const std::string& source = options.files.front();
         if (!has_extension(source, ".png") && !has_extension(source, ".pfm"))
             return "save reads PNG or PFM files, not " + source;
         if (options.kind < 0) return "save needs --kind";
-        if (seed_given && options.order != "shuffle") return "--seed goes with --order shuffle";
+        if (options.seed_given && options.order != RowOrder::shuffle) return "--seed goes with --order shuffle";
     }
-    if (command == "gallery" && options.output.empty()) return "gallery needs -o DIR";
+    if (command.bit == GALLERY && options.output.empty()) return "gallery needs -o DIR";
     return "";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Options that act at once win over everything else on the line.
+    const OptionRule* act_now = nullptr;
+    CommandOptions named_module;
+    for (int i = 1; i < argc; ++i) {
+        const OptionRule* rule = find_rule(argv[i]);
+        if (rule == nullptr) continue;
+        if (rule->now != nullptr && act_now == nullptr) act_now = rule;
+        if (rule->name == "--module" && i + 1 < argc) named_module.module_path = argv[i + 1];
+        if (rule->value != nullptr) ++i;
+    }
+    if (act_now != nullptr) return act_now->now(module_path_of(named_module));
     CommandOptions options;
-    std::string command;
-    std::vector<GivenOption> given;
-    bool version = false;
+    const CommandRow* command = nullptr;
+    struct Given {
+        const OptionRule* rule;
+        std::string_view value;
+    };
+    std::vector<Given> given;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        if (arg == "-h" || arg == "--help") {
-            std::printf("%s", USAGE);
-            return 0;
-        }
-        if (arg == "--version") {
-            version = true;
-            continue;
-        }
         if (arg.size() > 1 && arg[0] == '-') {
             const OptionRule* rule = find_rule(arg);
             if (rule == nullptr) return usage_error("unknown option " + std::string(arg));
-            GivenOption option{rule, ""};
-            if (rule->value != nullptr) {
-                if (i + 1 >= argc) return usage_error(std::string(arg) + " needs " + rule->value);
-                option.value = argv[++i];
-            }
-            given.push_back(option);
-        } else if (command.empty()) {
-            command = arg;
+            if (rule->value != nullptr && i + 1 >= argc) return usage_error(std::string(arg) + " needs " + rule->value);
+            given.push_back({rule, rule->value != nullptr ? std::string_view(argv[++i]) : std::string_view()});
+        } else if (command == nullptr) {
+            command = find_command(arg);
+            if (command == nullptr) return usage_error("unknown command " + std::string(arg));
         } else {
             options.files.emplace_back(arg);
         }
     }
-
-    if (version) {
-        if (!command.empty() || given.size() > 1 || (given.size() == 1 && given[0].rule->name != "--module"))
-            return usage_error("--version takes only --module");
-        if (!given.empty()) options.module_path = given[0].value;
-    } else if (command.empty()) {
-        return usage_error("no command");
+    if (command == nullptr) return usage_error("no command");
+    for (const Given& option : given) {
+        const std::string name(option.rule->name);
+        if ((option.rule->commands & command->bit) == 0)
+            return usage_error(name + " does not apply to " + std::string(command->name));
+        if (!option.rule->set(options, option.value))
+            return usage_error(name + " takes " + option.rule->value + ", not '" + std::string(option.value) + "'");
     }
-    bool known = version;
-    for (std::string_view name : COMMANDS) known |= command == name;
-    if (!known) return usage_error("unknown command " + command);
-    bool seed_given = false;
-    for (const GivenOption& option : given) {
-        if (version) break;
-        if (!applies_to(*option.rule, command))
-            return usage_error(std::string(option.rule->name) + " does not apply to " + command);
-        std::string why;
-        if (!apply(option, options, why)) return usage_error(why);
-        seed_given |= option.rule->name == "--seed";
-    }
-    const std::string problem = version ? "" : check_command(command, options, seed_given);
+    const std::string problem = check_command(*command, options);
     if (!problem.empty()) return usage_error(problem);
+    if (command->reads_dds_files) options.files = expand_inputs(options.files);
 
-    if (options.module_path.empty()) {
-        const char* from_environment = std::getenv("QV_DDS_MODULE");
-        options.module_path = from_environment ? from_environment : default_module_path();
-    }
     ModuleLibrary module;
-    std::string error;
-    if (!module.open(options.module_path, error)) {
-        std::fprintf(stderr, "ddshost: %s\n", error.c_str());
-        return 2;
+    if (command->needs_module) {
+        options.module_path = module_path_of(options);
+        std::string error;
+        if (!module.open(options.module_path, error)) {
+            std::fprintf(stderr, "ddshost: %s\n", error.c_str());
+            return 1;
+        }
     }
-    if (version) {
-        std::printf("ddshost %s\nmodule %s\n", QV_DDS_VERSION, options.module_path.c_str());
-        return 0;
-    }
-    if (command == "info") return run_info(module, options);
-    if (command == "load") return run_load(module, options);
-    if (command == "save") return run_save(module, options);
-    return run_gallery(module, options);
+    return command->run(module, options);
 }

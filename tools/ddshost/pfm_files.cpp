@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "tools/ddshost/stdio_file.h"
@@ -34,11 +35,7 @@ bool write_one_pfm(const std::string& path, const Picture& picture, uint32_t fir
                     picture.floats[(size_t(y) * picture.width + x) * picture.channels + first + c];
         ok = std::fwrite(row.data(), sizeof(float), row.size(), file.get()) == row.size();
     }
-    if (std::fclose(file.release()) != 0 || !ok) {
-        error = "cannot write " + path;
-        return false;
-    }
-    return true;
+    return close_written(std::move(file), ok, path, error);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 
@@ -154,6 +155,31 @@ Picture picture_from_load(const LoadRecord& record, bool keep_floats) {
         break;
     }
     return picture;
+}
+
+FloatRange float_range(const LoadRecord& record) {
+    FloatRange range;
+    range.samples = record.pixels.size() / 4;
+    bool first = true;
+    for (size_t i = 0; i < range.samples; ++i) {
+        const float value = load_float(record.pixels.data() + 4 * i);
+        range.outside += !(value >= 0.0f && value <= 1.0f);
+        if (std::isnan(value)) continue;
+        range.lowest = first ? value : std::min(range.lowest, value);
+        range.highest = first ? value : std::max(range.highest, value);
+        first = false;
+    }
+    return range;
+}
+
+std::string clipping_note(const FloatRange& range) {
+    if (range.outside == 0) return "";
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "%zu of %zu float samples lie outside 0..1 (from %g to %g) and are clipped in PNG; "
+                  "-d DIR --float or -o NAME.pfm keeps them",
+                  range.outside, range.samples, double(range.lowest), double(range.highest));
+    return text;
 }
 
 HostImage host_image_from_picture(const Picture& picture, int32_t kind) {

@@ -25,6 +25,16 @@ struct Picture {
 // `keep_floats`, else as 16-bit samples clamped to 0..1.
 Picture picture_from_load(const LoadRecord& record, bool keep_floats);
 
+// The float samples of a float kind as received, and how many of them PNG
+// clips because they lie outside 0..1 (NaN included).
+struct FloatRange {
+    size_t samples = 0, outside = 0;
+    float lowest = 0, highest = 0;  // of the numbers among them
+};
+FloatRange float_range(const LoadRecord& record);
+// Says what PNG clips, and how to keep it; empty when nothing is clipped.
+std::string clipping_note(const FloatRange& range);
+
 // A host image of `kind` made from a picture, ready for the saver's sink.
 struct HostImage {
     int32_t kind = -1;

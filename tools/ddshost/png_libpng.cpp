@@ -4,7 +4,9 @@
 #include <zlib.h>
 
 #include <csetjmp>
+#include <cerrno>
 #include <cstdio>
+#include <utility>
 
 #include "tools/ddshost/stdio_file.h"
 
@@ -24,6 +26,24 @@ void on_png_error(png_structp png, png_const_charp message) {
     png_longjmp(png, 1);
 }
 void on_png_warning(png_structp, png_const_charp) {}
+
+// Writes through our own calls, so that a failed write keeps the system's
+// reason (libpng's own says only "Write Error").
+struct PngOutput {
+    std::FILE* file;
+    int failure = 0;  // errno of the first failed write or flush
+};
+void on_png_write(png_structp png, png_bytep data, size_t length) {
+    auto& out = *static_cast<PngOutput*>(png_get_io_ptr(png));
+    if (std::fwrite(data, 1, length, out.file) != length) {
+        if (out.failure == 0) out.failure = errno;
+        png_error(png, "write failed");
+    }
+}
+void on_png_flush(png_structp png) {
+    auto& out = *static_cast<PngOutput*>(png_get_io_ptr(png));
+    if (std::fflush(out.file) != 0 && out.failure == 0) out.failure = errno;
+}
 
 int colour_type_for(const Picture& picture) {
     if (!picture.palette.empty()) return PNG_COLOR_TYPE_PALETTE;
@@ -75,8 +95,9 @@ bool write_png(const std::string& path, const Picture& picture, PngEffort effort
         alphas.push_back(entry[3]);
         any_alpha |= entry[3] != 255;
     }
+    PngOutput output{file.get()};
     const bool ok = run_guarded(png, [&] {
-        png_init_io(png, file.get());
+        png_set_write_fn(png, &output, on_png_write, on_png_flush);
         png_set_IHDR(png, info, picture.width, picture.height, int(picture.depth), colour_type_for(picture),
                      PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         set_effort(png, effort);
@@ -101,12 +122,15 @@ bool write_png(const std::string& path, const Picture& picture, PngEffort effort
         png_write_end(png, nullptr);
     });
     png_destroy_write_struct(&png, &info);
-    if (std::fclose(file.release()) != 0 && ok) {
-        error = "cannot finish writing " + path;
+    if (output.failure != 0) {
+        errno = output.failure;
+        return close_written(std::move(file), false, path, error);
+    }
+    if (!ok) {
+        error = path + ": " + error;
         return false;
     }
-    if (!ok) error = path + ": " + error;
-    return ok;
+    return close_written(std::move(file), true, path, error);
 }
 
 bool read_png(const std::string& path, Picture& picture, bool keep_palette, std::string& error) {

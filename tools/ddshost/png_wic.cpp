@@ -6,7 +6,10 @@
 #include <wincodec.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
+
+#include "tools/ddshost/stdio_file.h"
 
 namespace {
 
@@ -196,15 +199,34 @@ bool encoder_swaps_sixteen(IWICImagingFactory* factory) {
 }  // namespace
 
 bool write_png(const std::string& path, const Picture& picture, PngEffort effort, std::string& error) {
+    // Encoded in memory and written here, so that a file that cannot be made
+    // or written gets the system's reason, the same as every other output.
+    File file(std::fopen(path.c_str(), "wb"));
+    if (!file) {
+        error = open_failure("create", path);
+        return false;
+    }
     const ComSession session;
     Com<IWICImagingFactory> factory;
     if (!make_factory(factory, error)) return false;
+    Com<IStream> memory;
     Com<IWICStream> stream;
-    if (failed(factory->CreateStream(stream.out()), "cannot create " + path, error) ||
-        failed(stream->InitializeFromFilename(wide(path).c_str(), GENERIC_WRITE), "cannot create " + path, error))
+    if (failed(CreateStreamOnHGlobal(nullptr, TRUE, memory.out()), "cannot encode " + path, error) ||
+        failed(factory->CreateStream(stream.out()), "cannot encode " + path, error) ||
+        failed(stream->InitializeFromIStream(memory.get()), "cannot encode " + path, error))
         return false;
     const bool swap = picture.depth == 16 && encoder_swaps_sixteen(factory.get());
-    return encode_png(factory.get(), stream.get(), path, picture, effort, swap, error);
+    if (!encode_png(factory.get(), stream.get(), path, picture, effort, swap, error)) return false;
+    HGLOBAL global = nullptr;
+    STATSTG stat{};
+    if (failed(GetHGlobalFromStream(memory.get(), &global), "cannot encode " + path, error) ||
+        failed(memory->Stat(&stat, STATFLAG_NONAME), "cannot encode " + path, error))
+        return false;
+    const size_t size = size_t(stat.cbSize.QuadPart);
+    const void* bytes = GlobalLock(global);
+    const bool wrote = bytes != nullptr && std::fwrite(bytes, 1, size, file.get()) == size;
+    if (bytes != nullptr) GlobalUnlock(global);
+    return close_written(std::move(file), wrote, path, error);
 }
 
 namespace {
@@ -253,6 +275,10 @@ bool read_indices(IWICBitmapSource* frame, const WICPixelFormatGUID& source, Pic
 }  // namespace
 
 bool read_png(const std::string& path, Picture& picture, bool keep_palette, std::string& error) {
+    if (!File(std::fopen(path.c_str(), "rb"))) {
+        error = open_failure("open", path);
+        return false;
+    }
     const ComSession session;
     Com<IWICImagingFactory> factory;
     if (!make_factory(factory, error)) return false;

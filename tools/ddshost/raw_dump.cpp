@@ -1,6 +1,7 @@
 #include "tools/ddshost/raw_dump.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "tools/ddshost/host_names.h"
 #include "tools/ddshost/stdio_file.h"
@@ -22,9 +23,5 @@ bool write_raw_dump(const std::string& path, const LoadRecord& record, std::stri
     if (indexed)
         for (const auto& entry : record.palette) ok = ok && std::fwrite(entry.data(), 1, 4, file.get()) == 4;
     ok = ok && std::fwrite(record.pixels.data(), 1, record.pixels.size(), file.get()) == record.pixels.size();
-    if (std::fclose(file.release()) != 0 || !ok) {
-        error = "cannot write " + path;
-        return false;
-    }
-    return true;
+    return close_written(std::move(file), ok, path, error);
 }

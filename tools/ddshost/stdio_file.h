@@ -1,5 +1,6 @@
 // A C stream that closes itself (writers that care whether the close worked
-// release it and close it themselves), and the reason an open failed.
+// release it and close it themselves), and the system's reasons for failed
+// opens and writes, in one line.
 #pragma once
 
 #include <cerrno>
@@ -14,7 +15,20 @@ struct FileCloser {
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // "cannot create PATH: No such file or directory": the system's reason for the
-// last failed open, in one line.
+// last failed call (errno), after `verb`.
 inline std::string open_failure(const char* verb, const std::string& path) {
     return std::string("cannot ") + verb + " " + path + ": " + std::strerror(errno);
+}
+
+// Closes a stream that was written: true when every byte reached the system.
+// Otherwise `error` says why ("cannot write PATH: No space left on device");
+// `written` is false when a write already failed with errno set.
+inline bool close_written(File file, bool written, const std::string& path, std::string& error) {
+    int reason = written ? 0 : errno;
+    if (std::fflush(file.get()) != 0 && reason == 0) reason = errno;
+    if (std::fclose(file.release()) != 0 && reason == 0) reason = errno;
+    if (written && reason == 0) return true;
+    errno = reason;
+    error = reason != 0 ? open_failure("write", path) : "cannot write " + path;
+    return false;
 }

@@ -1,10 +1,9 @@
 #include "tools/host/host_jobs.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
-
-constexpr uint64_t MAX_KEPT_PIXEL_BYTES = uint64_t(2) << 30;
 
 struct LoadHost {
     const LoadOptions& options;
@@ -33,14 +32,14 @@ struct LoadHost {
     bool indexed() const { return record.kind == KIND_INDEXED8; }
 };
 
-// The bytes of a whole image of `kind`, when the host keeps one that large:
-// the product is checked, so sides no loader would accept are refused here
-// rather than wrapped into a small allocation.
-bool kept_image_bytes(uint32_t width, uint32_t height, int32_t kind, uint64_t& bytes) {
+// The bytes of a whole image of `kind`, when the host keeps one that large
+// (at most `limit`): the product is checked, so sides no loader would accept
+// are refused here rather than wrapped into a small allocation.
+bool kept_image_bytes(uint32_t width, uint32_t height, int32_t kind, uint64_t limit, uint64_t& bytes) {
     if (!is_image_kind(kind)) return false;
     const uint64_t pixels = uint64_t(width) * height;  // at most (2^32 - 1)^2: no overflow
     const uint64_t per_pixel = kind_bytes_per_pixel[kind];
-    if (pixels > MAX_KEPT_PIXEL_BYTES / per_pixel) return false;
+    if (pixels > limit / per_pixel) return false;
     bytes = pixels * per_pixel;
     return true;
 }
@@ -69,7 +68,8 @@ void host_set_size(void* user_data, uint32_t width, uint32_t height) {
     host.record.width = width;
     host.record.height = height;
     uint64_t bytes = 0;
-    if (host.options.keep_pixels && kept_image_bytes(width, height, host.record.kind, bytes))
+    const uint64_t limit = host.options.keep_limit;
+    if (host.options.keep_pixels && kept_image_bytes(width, height, host.record.kind, limit, bytes))
         host.record.pixels.assign(size_t(bytes), 0);
 }
 
@@ -141,6 +141,10 @@ ImageSink* host_create_sink(void* user_data, int32_t kind) {
     if (!is_image_kind(kind)) host.violate("create_sink with kind " + std::to_string(kind));
     host.record.kind = kind;
     if (host.options.give_no_sink) return nullptr;
+    if (host.options.accept_kind && !host.options.accept_kind(kind)) {
+        host.record.kind_refused = true;
+        return nullptr;
+    }
     host.sink = ImageSink{kind, 0, &host, host_finish, host_set_size, host_set_attribute, host_put_row,
                           host_set_palette_entry};
     host.sink_out = true;

@@ -35,6 +35,9 @@ struct LoadOptions {
     int64_t refuse_row = INT64_MAX;          // put_row refuses this row and any after it
     std::optional<int32_t> finish_result;    // finish returns this instead of its argument
     bool keep_pixels = true;                 // copy rows into LoadRecord::pixels
+    uint64_t keep_limit = uint64_t(2) << 30; // ... when the whole image is at most this many bytes
+    // Asked with the kind before a sink is made: false gives the loader no sink.
+    std::function<bool(int32_t kind)> accept_kind;
     uint8_t* image = nullptr;                // or into this image of the caller's, large enough (benchmarks)
     bool keep_events = true;                 // record every call (rows included)
     // Called with a copy of every row delivered, whole (fuzzing: its checks and a sanitizer's).
@@ -43,6 +46,7 @@ struct LoadOptions {
 
 struct LoadRecord {
     int32_t entry_result = -1;
+    bool kind_refused = false;  // accept_kind said no
     int32_t status = -1;
     int32_t kind = -1;  // the kind asked of create_sink
     uint32_t width = 0, height = 0;

@@ -18,7 +18,22 @@ void* find_symbol(void* handle, const char* name) {
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name));
 }
 void close_library(void* handle) { FreeLibrary(static_cast<HMODULE>(handle)); }
-std::string last_error() { return "error " + std::to_string(GetLastError()); }
+// The system's words for the failure, with its number.
+std::string last_error() {
+    const DWORD code = GetLastError();
+    char text[512] = {};
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                                  sizeof text, nullptr);
+    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == ' ' ||
+                          text[length - 1] == '.'))
+        --length;
+    std::string words(text, length);
+    // Some messages name the file as "%1".
+    for (size_t at = words.find("%1"); at != std::string::npos; at = words.find("%1"))
+        words.replace(at, 2, "the file");
+    const std::string number = "error " + std::to_string(code);
+    return words.empty() ? number : words + " (" + number + ")";
+}
 #else
 void* open_library(const std::string& path) { return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); }
 void* find_symbol(void* handle, const char* name) { return dlsym(handle, name); }
@@ -28,6 +43,17 @@ std::string last_error() {
     return message ? message : "unknown error";
 }
 #endif
+
+// A name without a folder is the file in the current folder, as a user means
+// it; the system would search its library path for it instead.
+std::string as_file_path(const std::string& path) {
+#if defined(_WIN32)
+    const bool has_folder = path.find_first_of("/\\:") != std::string::npos;
+    return has_folder || path.empty() ? path : ".\\" + path;
+#else
+    return path.find('/') != std::string::npos || path.empty() ? path : "./" + path;
+#endif
+}
 
 }  // namespace
 
@@ -40,9 +66,13 @@ void* ModuleLibrary::symbol(const char* name) const {
 }
 
 bool ModuleLibrary::open(const std::string& path, std::string& error) {
-    handle_ = open_library(path);
+    const std::string file = as_file_path(path);
+    handle_ = open_library(file);
     if (handle_ == nullptr) {
-        error = "cannot load " + path + ": " + last_error();
+        std::string why = last_error();
+        // The path as the user gave it, not as it was opened.
+        if (why.rfind(file + ": ", 0) == 0) why.erase(0, file.size() + 2);
+        error = "cannot load " + path + ": " + why;
         return false;
     }
     descriptor_ = static_cast<const ModuleDescriptor*>(find_symbol(handle_, "_mod_descrip"));

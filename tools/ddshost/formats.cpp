@@ -1,0 +1,53 @@
+// `ddshost formats`: what the module reads and writes, from the host-side
+// file-format tables: every layout the loader reads with the kind it gives
+// the host, then the layout each kind is saved as.
+#include <cstdio>
+#include <string>
+
+#include "tools/ddshost/commands.h"
+#include "tools/ddshost/host_names.h"
+#include "tools/file_format/file_layouts.h"
+#include "tools/file_format/saved_file.h"
+
+namespace ff = file_format;
+
+namespace {
+
+std::string signature(const ff::FileLayout& layout) {
+    char text[128];
+    if (layout.fourcc != 0) {
+        std::string code;
+        for (int i = 0; i < 4; ++i) code += char(layout.fourcc >> (8 * i) & 0xff);
+        if (layout.fourcc < 256) std::snprintf(text, sizeof text, "FourCC %u", layout.fourcc);
+        else std::snprintf(text, sizeof text, "FourCC \"%s\"", code.c_str());
+        return text;
+    }
+    std::snprintf(text, sizeof text, "%u bits", layout.bits);
+    std::string out = text;
+    static const char* const CHANNELS[] = {"R", "G", "B", "A"};
+    for (size_t i = 0; i < 4; ++i) {
+        if ((layout.compared >> i & 1) == 0) continue;
+        std::snprintf(text, sizeof text, " %s 0x%08x", CHANNELS[i], layout.masks[i]);
+        out += text;
+    }
+    if (layout.palette_flag) out += " DDPF_PALETTEINDEXED8";
+    return out;
+}
+
+}  // namespace
+
+int run_formats(const ModuleLibrary&, const CommandOptions&) {
+    std::printf("read\tlayout\tkind\tsignature\n");
+    for (const ff::FileLayout& layout : ff::FILE_LAYOUTS) {
+        std::string kind = kind_name(layout.kind);
+        // A palette with any alpha below 255 cannot go to an indexed host image.
+        if (layout.kind == KIND_INDEXED8) kind += " (" + kind_name(KIND_RGBA8) + " when its palette has alpha)";
+        std::printf("read\t%s\t%s\t%s\n", layout.title, kind.c_str(), signature(layout).c_str());
+    }
+    std::printf("\nsaved\tkind\tlayout\tsignature\n");
+    for (int32_t kind = 0; kind < IMAGE_KIND_COUNT; ++kind) {
+        const ff::FileLayout& layout = ff::saved_kind(kind).layout();
+        std::printf("saved\t%s\t%s\t%s\n", kind_name(kind).c_str(), layout.title, signature(layout).c_str());
+    }
+    return 0;
+}
