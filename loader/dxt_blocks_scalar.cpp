@@ -19,8 +19,15 @@ constexpr const auto& EXPAND6 = EXPANSION_TABLE<6>;
 
 // Truncating division of alpha sums as a multiply and a shift, so that the
 // block's mode picks a multiplier instead of taking a branch that mispredicts
-// on mixed blocks.
-inline uint32_t divide_alpha_sum(uint32_t sum, uint32_t reciprocal) { return multiply_high(sum << 2, reciprocal); }
+// on mixed blocks: mulhi(sum << 2, reciprocal) with its two shifts folded.
+constexpr uint32_t divide_alpha_sum(uint32_t sum, uint32_t reciprocal) { return sum * reciprocal >> 14; }
+static_assert([] {
+    for (uint32_t sum = 0; sum < ALPHA_SUM_LIMIT; ++sum)
+        if (divide_alpha_sum(sum, SEVENTH_AT_BIT2) != multiply_high(sum << 2, SEVENTH_AT_BIT2) ||
+            divide_alpha_sum(sum, FIFTH_AT_BIT2) != multiply_high(sum << 2, FIFTH_AT_BIT2))
+            return false;
+    return true;
+}());
 
 inline uint32_t load_u16(const uint8_t* p) {
     uint16_t v;

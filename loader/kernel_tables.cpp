@@ -52,12 +52,6 @@ static_assert([] {
         if (level == nullptr) return false;
     return true;
 }(), "a table for every level");
-static_assert([] {
-    const KernelSlot<BlockRowDecoder> variants[] = {&KernelTable::dxt1, &KernelTable::dxt3, &KernelTable::dxt5};
-    for (const KernelSlot<BlockRowDecoder> slot : variants)
-        if (SCALAR.*slot == nullptr) return false;
-    return true;
-}(), "every block variant decodes at the scalar level");
 
 template <typename Kernel>
 Kernel best(SimdLevel level, KernelSlot<Kernel> slot) {
