@@ -42,6 +42,8 @@ const BenchLayout LAYOUTS[] = {
     {"A16B16G16R16F", 113, 0, 0, 0, 0, 0, 8, 16},
     // Pass-through: what reading and delivering alone costs.
     {"A8B8G8R8", 0, 32, 0x000000ff, 0x0000ff00, 0x00ff0000, 0xff000000, 4, 4},
+    // Pass-through with R8G8B8's 3 bytes a pixel.
+    {"B8G8R8", 0, 24, 0x000000ff, 0x0000ff00, 0x00ff0000, 0, 3, 3},
 };
 
 // The generated files, removed when the program ends.
@@ -198,8 +200,8 @@ void BM_read_rows(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(PIXELS * l.file_bytes));
 }
 
-BENCHMARK(BM_memcpy)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_read_rows)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_load)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_memcpy)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_read_rows)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_load)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

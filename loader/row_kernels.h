@@ -25,6 +25,7 @@ struct RowKernels {
     RowKernel r16f = nullptr;           // half to one float
     RowKernel a2b10g10r10 = nullptr;    // to RGBA floats, red from bits 20-29
     RowKernel a2r10g10b10 = nullptr;    // to RGBA floats, red from bits 0-9
+    RowKernel a8r8g8b8 = nullptr;       // B, G, R, A to R, G, B, A (in place)
 };
 
 // Each level's table lists the kernels it improves on and leaves the rest

@@ -38,6 +38,27 @@ QV_AVX2 uint32_t words_to_floats_avx2(const uint8_t* in, uint8_t* out, uint32_t 
     return uint32_t(w / Words);
 }
 
+QV_AVX2 inline __m256i load32(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+QV_AVX2 inline void store32(uint8_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+
+// B, G, R, A to R, G, B, A by one byte shuffle per 32 bytes, sixteen
+// pixels per step and eight for what remains.
+QV_AVX2 uint32_t a8r8g8b8_avx2(const uint8_t* in, uint8_t* out, uint32_t width) {
+    const __m256i swap = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15,  //
+                                          2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+    size_t x = 0;
+    for (; width - x >= 16; x += 16) {
+        const __m256i a = load32(in + 4 * x), b = load32(in + 4 * x + 32);
+        store32(out + 4 * x, _mm256_shuffle_epi8(a, swap));
+        store32(out + 4 * x + 32, _mm256_shuffle_epi8(b, swap));
+    }
+    if (width - x >= 8) {
+        store32(out + 4 * x, _mm256_shuffle_epi8(load32(in + 4 * x), swap));
+        x += 8;
+    }
+    return uint32_t(x);
+}
+
 }  // namespace
 
 // What AVX2 does not improve falls to the SSSE3 and SSE2 kernels.
@@ -46,4 +67,5 @@ extern const RowKernels ROW_KERNELS_AVX2 = {
     .l16 = words_to_floats_avx2<1, false>,
     .a16b16g16r16f = words_to_floats_avx2<4, true>,
     .r16f = words_to_floats_avx2<1, true>,
+    .a8r8g8b8 = a8r8g8b8_avx2,
 };

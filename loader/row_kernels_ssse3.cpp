@@ -40,6 +40,23 @@ QV_SSSE3 uint32_t to_rgb8_ssse3(const uint8_t* in, uint8_t* out, uint32_t width)
     return x;
 }
 
+// B, G, R, A to R, G, B, A by one byte shuffle, eight pixels per step and
+// four for what remains.
+QV_SSSE3 uint32_t a8r8g8b8_ssse3(const uint8_t* in, uint8_t* out, uint32_t width) {
+    const __m128i swap = _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+    size_t x = 0;
+    for (; width - x >= 8; x += 8) {
+        const __m128i a = load16(in + 4 * x), b = load16(in + 4 * x + 16);
+        store16(out + 4 * x, _mm_shuffle_epi8(a, swap));
+        store16(out + 4 * x + 16, _mm_shuffle_epi8(b, swap));
+    }
+    if (width - x >= 4) {
+        store16(out + 4 * x, _mm_shuffle_epi8(load16(in + 4 * x), swap));
+        x += 4;
+    }
+    return uint32_t(x);
+}
+
 }  // namespace
 
 // What SSSE3 does not improve falls to the SSE2 kernels.
@@ -48,4 +65,5 @@ extern const RowKernels ROW_KERNELS_SSSE3 = {
     .r5g6b5 = to_rgb8_ssse3<R5G6B5Fields>,
     .x1r5g5b5 = to_rgb8_ssse3<A1R5G5B5Fields>,
     .x4r4g4b4 = to_rgb8_ssse3<A4R4G4B4Fields>,
+    .a8r8g8b8 = a8r8g8b8_ssse3,
 };

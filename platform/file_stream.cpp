@@ -25,6 +25,7 @@ constexpr size_t WRITE_BUFFER_BYTES = size_t(256) << 10;
 // rows, are served from a read-ahead so they do not cost a system call each.
 constexpr size_t READ_AHEAD_BYTES = size_t(64) << 10;
 constexpr size_t DIRECT_READ_BYTES = READ_AHEAD_BYTES / 4;
+static_assert(FileStream::VIEW_BYTES <= READ_AHEAD_BYTES / 2);
 
 // One system read asks for at most this much: the Windows call takes an
 // unsigned int and answers in an int.
@@ -103,6 +104,24 @@ size_t FileStream::read(void* destination, size_t bytes) {
     consumed_ = std::min(rest, filled_);
     std::memcpy(out + done, buffer_.data(), consumed_);
     return done + consumed_;
+}
+
+const uint8_t* FileStream::view(size_t bytes) {
+    if (!buffer_ || bytes > VIEW_BYTES) return nullptr;
+    const size_t held = filled_ - consumed_;
+    if (held < bytes) {
+        // What is held moves to the front and the file fills in behind it,
+        // up to a whole number of views, so a regular file leaves nothing to
+        // move at the next refill.
+        std::memmove(buffer_.data(), buffer_.data() + consumed_, held);
+        consumed_ = 0;
+        const size_t ahead = size_t(std::min<uint64_t>(announced_, READ_AHEAD_BYTES / bytes * bytes - held));
+        filled_ = held + read_from_file(buffer_.data() + held, bytes - held, std::max(bytes - held, ahead));
+        if (filled_ < bytes) return nullptr;
+    }
+    const uint8_t* const at = buffer_.data() + consumed_;
+    consumed_ += bytes;
+    return at;
 }
 
 bool FileStream::write(const void* source, size_t bytes) {
