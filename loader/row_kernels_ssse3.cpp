@@ -11,20 +11,35 @@
 namespace {
 
 // Five pixels per window, the sixteenth byte shuffled onto itself, so
-// windows may follow one another in place.
+// windows may follow one another in place. A window at pixel x fits while
+// x + 6 <= width.
 QV_SSSE3 uint32_t r8g8b8_ssse3(const uint8_t* in, uint8_t* out, uint32_t width) {
     const __m128i swap = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
-    // As in SSE2: each window loaded before the previous one is stored.
-    uint32_t x = 0;
     if (width < 6) return 0;
-    __m128i window = load16(in);
-    for (; width - x >= 11; x += 5) {
-        const __m128i next = load16(in + 3 * (x + 5));
-        store16(out + 3 * x, _mm_shuffle_epi8(window, swap));
+    const size_t windows = (width - 1) / 5;
+    // As in SSE2: each window loaded before the previous one is stored. Four
+    // to a step, with pointer steps, run at about twice the pace of one.
+    const uint8_t* from = in;
+    uint8_t* to = out;
+    __m128i window = load16(from);
+    size_t w = 0;
+    for (; windows - w > 4; w += 4, from += 60, to += 60) {
+        const __m128i b = load16(from + 15);
+        store16(to, _mm_shuffle_epi8(window, swap));
+        const __m128i c = load16(from + 30);
+        store16(to + 15, _mm_shuffle_epi8(b, swap));
+        const __m128i d = load16(from + 45);
+        store16(to + 30, _mm_shuffle_epi8(c, swap));
+        window = load16(from + 60);
+        store16(to + 45, _mm_shuffle_epi8(d, swap));
+    }
+    for (; windows - w > 1; ++w, from += 15, to += 15) {
+        const __m128i next = load16(from + 15);
+        store16(to, _mm_shuffle_epi8(window, swap));
         window = next;
     }
-    store16(out + 3 * x, _mm_shuffle_epi8(window, swap));
-    return x + 5;
+    store16(to, _mm_shuffle_epi8(window, swap));
+    return uint32_t(5 * windows);
 }
 
 template <typename Fields>
