@@ -33,6 +33,7 @@ inline float half(uint32_t h) {
 }
 
 inline void ref_r8g8b8(const uint8_t* p, uint8_t* out) { out[0] = p[2], out[1] = p[1], out[2] = p[0]; }
+inline void ref_a8r8g8b8(const uint8_t* p, uint8_t* out) { out[0] = p[2], out[1] = p[1], out[2] = p[0], out[3] = p[3]; }
 inline void ref_r5g6b5(const uint8_t* p, uint8_t* out) {
     const uint32_t v = le(p, 2);
     out[0] = widen(v >> 11, 5), out[1] = widen((v >> 5) & 63, 6), out[2] = widen(v & 31, 5);

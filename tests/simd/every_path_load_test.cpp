@@ -1,6 +1,7 @@
 // Loads through the module on every instruction-set path this processor
 // runs, the module capped to each in turn: block images and the layouts with
-// vector kernels, every width from 1 to 67, against the rules computed here.
+// vector kernels, every width from 1 to 67 and some wide ones, against the
+// rules computed here.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -113,10 +114,8 @@ struct RowCase {
     void (*reference)(const uint8_t* pixel, uint8_t* host);
 };
 
-void ref_a8r8g8b8(const uint8_t* p, uint8_t* out) { out[0] = p[2], out[1] = p[1], out[2] = p[0], out[3] = p[3]; }
-
 const RowCase ROW_CASES[] = {
-    {"A8R8G8B8", ref_a8r8g8b8},
+    {"A8R8G8B8", row_rules::ref_a8r8g8b8},
     {"R8G8B8", row_rules::ref_r8g8b8},
     {"R5G6B5", row_rules::ref_r5g6b5},
     {"A1R5G5B5", row_rules::ref_a1r5g5b5},
@@ -131,27 +130,42 @@ const RowCase ROW_CASES[] = {
     {"A16B16G16R16F", row_rules::ref_a16b16g16r16f},
 };
 
+// Every width from 1 to 67 in two rows; wide rows, odd-sized ones among
+// them, in files longer than the loader reads ahead at once; and rows of
+// more than 16 KiB, which it reads into its own buffer to convert there.
+struct RowShape {
+    uint32_t width, height;
+};
+
+std::vector<RowShape> row_shapes(uint32_t file_bytes) {
+    std::vector<RowShape> shapes;
+    for (uint32_t width = 1; width <= 67; ++width) shapes.push_back({width, 2});
+    for (uint32_t width : {97u, 130u, 259u, 1030u}) shapes.push_back({width, 24});
+    shapes.push_back({(16u << 10) / file_bytes + 1, 2});
+    return shapes;
+}
+
 TEST(EveryPath, RowLayoutsOfEveryWidth) {
-    constexpr uint32_t HEIGHT = 2;
     on_every_path([] {
-        for (const RowCase& c : ROW_CASES)
-            for (uint32_t width = 1; width <= 67; ++width) {
-                const SampleLayout& layout = sample_layout(c.layout);
-                const uint32_t file_bytes = layout.file_bytes;
-                const uint32_t host_bytes = kind_bytes_per_pixel[layout.kind];
+        for (const RowCase& c : ROW_CASES) {
+            const SampleLayout& layout = sample_layout(c.layout);
+            const uint32_t file_bytes = layout.file_bytes;
+            const uint32_t host_bytes = kind_bytes_per_pixel[layout.kind];
+            for (const auto [width, height] : row_shapes(file_bytes)) {
                 const std::vector<uint8_t> data =
-                    random_bytes(size_t(width) * HEIGHT * file_bytes, width * 7 + file_bytes);
-                const LoadRecord r = load_with(test_module(), dds_file(sample_header(layout, width, HEIGHT), data));
+                    random_bytes(size_t(width) * height * file_bytes, width * 7 + file_bytes);
+                const LoadRecord r = load_with(test_module(), dds_file(sample_header(layout, width, height), data));
                 ASSERT_EQ(r.status, STATUS_OK) << c.layout << " width " << width;
                 ASSERT_EQ(r.violation, "");
                 uint8_t expected[16];
-                for (uint32_t y = 0; y < HEIGHT; ++y)
+                for (uint32_t y = 0; y < height; ++y)
                     for (uint32_t x = 0; x < width; ++x) {
                         c.reference(data.data() + (size_t(y) * width + x) * file_bytes, expected);
                         ASSERT_EQ(std::memcmp(r.row(y) + size_t(x) * host_bytes, expected, host_bytes), 0)
                             << c.layout << " width " << width << " pixel " << x << "," << y;
                     }
             }
+        }
     });
 }
 
