@@ -1,6 +1,7 @@
 // The row loop of every reader that takes the file row by row (uncompressed
 // and palette layouts): one buffer, the sink, then for each row a read, a
-// conversion and a delivery.
+// conversion and a delivery. A converting reader may take its file rows where
+// the stream's read-ahead holds them, and then converts into the buffer.
 #pragma once
 
 #include <cstdint>
@@ -23,10 +24,10 @@ struct RowOutput {
 };
 
 // Where a host row converted from `source` starts within `region`: half a
-// page from the source, as far as 4 KiB aliasing goes. Converting into a row
-// a whole number of pages from its source makes the processor take stores
-// for the loads behind them, and rows of 4 KiB multiples from the stream's
-// read-ahead would otherwise land there every time.
+// page from it in the address bits that 4 KiB aliasing compares. A load whose
+// address matches an earlier store's in those bits waits for the store, and
+// rows of whole pages from the stream's read-ahead would meet their host row
+// that way on every row.
 inline constexpr uint32_t HALF_PAGE_SLACK = 4096 - 64;
 
 inline uint8_t* half_page_from(const uint8_t* source, uint8_t* region) {
