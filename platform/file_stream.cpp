@@ -108,15 +108,15 @@ size_t FileStream::read(void* destination, size_t bytes) {
 
 const uint8_t* FileStream::view(size_t bytes) {
     if (!buffer_ || bytes > VIEW_BYTES) return nullptr;
-    const size_t held = filled_ - consumed_;
-    if (held < bytes) {
-        // What is held moves to the front and the file fills in behind it,
-        // up to a whole number of views, so a regular file leaves nothing to
-        // move at the next refill.
-        std::memmove(buffer_.data(), buffer_.data() + consumed_, held);
+    if (filled_ - consumed_ < bytes) {
+        // An empty read-ahead refills here, to a whole number of views where
+        // the announcement allows, so a regular file never leaves part of
+        // one behind. Part of one left by a short read (a pipe) goes through
+        // read(), which joins it to the rest.
+        if (filled_ != consumed_) return nullptr;
+        const size_t ahead = size_t(std::min<uint64_t>(announced_, READ_AHEAD_BYTES / bytes * bytes));
+        filled_ = read_from_file(buffer_.data(), bytes, std::max(bytes, ahead));
         consumed_ = 0;
-        const size_t ahead = size_t(std::min<uint64_t>(announced_, READ_AHEAD_BYTES / bytes * bytes - held));
-        filled_ = held + read_from_file(buffer_.data() + held, bytes - held, std::max(bytes - held, ahead));
         if (filled_ < bytes) return nullptr;
     }
     const uint8_t* const at = buffer_.data() + consumed_;
