@@ -45,6 +45,8 @@ const BenchLayout LAYOUTS[] = {
     {file_format::layout_named("A16B16G16R16F")},
     // Pass-through: what reading and delivering alone costs.
     {file_format::layout_named("A8B8G8R8")},
+    // Pass-through with R8G8B8's 3 bytes a pixel.
+    {file_format::layout_named("B8G8R8")},
 };
 
 // The generated files, removed when the program ends.
@@ -183,8 +185,8 @@ void BM_read_rows(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(PIXELS * l.file_bytes));
 }
 
-BENCHMARK(BM_memcpy)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_read_rows)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_load)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_memcpy)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_read_rows)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_load)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

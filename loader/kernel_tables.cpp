@@ -13,6 +13,7 @@ constexpr KernelTable SSE2{
     .dxt3 = decode_dxt3_row_sse2,
     .dxt5 = decode_dxt5_row_sse2,
     .r8g8b8 = r8g8b8_sse2,
+    .a8r8g8b8 = a8r8g8b8_sse2,
     .r5g6b5 = r5g6b5_sse2,
     .a1r5g5b5 = a1r5g5b5_sse2,
     .x1r5g5b5 = x1r5g5b5_sse2,
@@ -26,9 +27,11 @@ constexpr KernelTable SSE2{
     .a2r10g10b10 = a2r10g10b10_sse2,
 };
 
-// Byte shuffles pay for the 24-bit layouts only; blocks keep SSE2's.
+// Byte shuffles pay for the 24-bit layouts and the red/blue swap only;
+// blocks keep SSE2's.
 constexpr KernelTable SSSE3{
     .r8g8b8 = r8g8b8_ssse3,
+    .a8r8g8b8 = a8r8g8b8_ssse3,
     .r5g6b5 = r5g6b5_ssse3,
     .x1r5g5b5 = x1r5g5b5_ssse3,
     .x4r4g4b4 = x4r4g4b4_ssse3,
@@ -38,6 +41,8 @@ constexpr KernelTable AVX2{
     .dxt1 = decode_dxt1_row_avx2,
     .dxt3 = decode_dxt3_row_avx2,
     .dxt5 = decode_dxt5_row_avx2,
+    .r8g8b8 = r8g8b8_avx2,
+    .a8r8g8b8 = a8r8g8b8_avx2,
     .a16b16g16r16 = a16b16g16r16_avx2,
     .l16 = l16_avx2,
     .a16b16g16r16f = a16b16g16r16f_avx2,

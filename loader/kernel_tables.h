@@ -14,6 +14,7 @@ struct KernelTable {
     BlockRowDecoder dxt3 = nullptr;  // DXT2, DXT3
     BlockRowDecoder dxt5 = nullptr;  // DXT4, DXT5
     RowKernel r8g8b8 = nullptr;         // B, G, R to R, G, B (in place)
+    RowKernel a8r8g8b8 = nullptr;       // B, G, R, A to R, G, B, A (in place)
     RowKernel r5g6b5 = nullptr;         // to RGB8
     RowKernel a1r5g5b5 = nullptr;       // to RGBA8
     RowKernel x1r5g5b5 = nullptr;       // to RGB8

@@ -33,7 +33,7 @@ constexpr PaletteOutput A8P8_RGBA{KIND_RGBA8, a8p8_to_rgba8};
 // The 10:10:10:2 layouts take red and blue from the ends of the word opposite
 // to where their masks put them, as the files in circulation are written.
 constexpr LayoutReader LAYOUT_READERS[PIXEL_LAYOUT_COUNT] = {
-    rows<P::A8R8G8B8, KIND_RGBA8, SwapRedBlueInPlace>(),
+    rows<P::A8R8G8B8, KIND_RGBA8, Accelerated<SwapRedBlue32, &KernelTable::a8r8g8b8>>(),
     rows<P::X8R8G8B8, KIND_RGB8, ToBytes<4, field(16, 8), field(8, 8), field(0, 8)>>(),
     rows<P::A8B8G8R8, KIND_RGBA8, PassThrough<4>>(),
     rows<P::X8B8G8R8, KIND_RGB8, ToBytes<4, field(0, 8), field(8, 8), field(16, 8)>>(),

@@ -84,23 +84,18 @@ struct ToFloats {
     }
 };
 
-// The commonest layout gets its own loop: swapping red and blue inside a
-// 32-bit word vectorises well even on baseline x86-64. Done in place, the
-// host row is the cache lines just read rather than a second row to fill
-// (measured 10-15% faster for large images).
-struct SwapRedBlueInPlace {
+// 4-byte pixels B, G, R, A as R, G, B, A, each read before it is written, so
+// the host row may be the file row itself.
+struct SwapRedBlue32 {
     static constexpr bool in_place = true;
     static constexpr uint32_t pixel_bytes = 4;
     static constexpr uint32_t host_bytes = 4;
-    // In place only: the reader passes one row as both arguments, and the loop
-    // works through `row` alone. That spares it the overlap check that sends
-    // equal pointers down the compiler's scalar fallback.
-    static void convert(const uint8_t* /* the same row */, uint8_t* row, uint32_t width) {
-        for (uint32_t x = 0; x < width; ++x, row += 4) {
+    static void convert(const uint8_t* file_row, uint8_t* host_row, uint32_t width) {
+        for (uint32_t x = 0; x < width; ++x) {
             uint32_t v;
-            std::memcpy(&v, row, 4);
+            std::memcpy(&v, file_row + 4 * size_t(x), 4);
             v = swap_red_blue(v);
-            std::memcpy(row, &v, 4);
+            std::memcpy(host_row + 4 * size_t(x), &v, 4);
         }
     }
 };

@@ -38,7 +38,97 @@ QV_AVX2 uint32_t words_to_floats_avx2(const uint8_t* in, uint8_t* out, uint32_t 
     return uint32_t(w / Words);
 }
 
+QV_AVX2 inline __m256i load32(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+QV_AVX2 inline void store32(uint8_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+
 }  // namespace
+
+// B, G, R, A to R, G, B, A by one byte shuffle per 32 bytes, sixteen
+// pixels per step and eight for what remains.
+QV_AVX2 uint32_t a8r8g8b8_avx2(const uint8_t* in, uint8_t* out, uint32_t width) {
+    const __m256i swap = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15,  //
+                                          2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+    size_t x = 0;
+    for (; width - x >= 16; x += 16) {
+        const __m256i a = load32(in + 4 * x), b = load32(in + 4 * x + 32);
+        store32(out + 4 * x, _mm256_shuffle_epi8(a, swap));
+        store32(out + 4 * x + 32, _mm256_shuffle_epi8(b, swap));
+    }
+    if (width - x >= 8) {
+        store32(out + 4 * x, _mm256_shuffle_epi8(load32(in + 4 * x), swap));
+        x += 8;
+    }
+    return uint32_t(x);
+}
+
+namespace {
+
+// 24-bit B, G, R to R, G, B, 32 host bytes a step. Host byte j is file
+// byte j + 2, j or j - 2 as j is the first, second or third byte of its
+// pixel; for a 16-byte lane those lie in the two file windows that start 2
+// bytes before it and 2 bytes after it, so one byte shuffle of each, merged,
+// makes the lane. A byte's place in its pixel moves on by 2 from one step to
+// the next: three steps (32 pixels) make a round, with a pair of shuffles each.
+struct R8G8B8Shuffles {
+    alignas(32) int8_t low[3][32];   // from the window 2 bytes before: lane bytes -2 to 13
+    alignas(32) int8_t high[3][32];  // from the window 2 bytes after: lane bytes 2 to 17
+};
+
+constexpr R8G8B8Shuffles r8g8b8_shuffles() {
+    R8G8B8Shuffles s{};
+    for (int step = 0; step < 3; ++step)
+        for (int i = 0; i < 32; ++i) {
+            const int j = 32 * step + i;
+            const int from = i % 16 + (j % 3 == 0 ? 2 : j % 3 == 2 ? -2 : 0);  // from the lane's start
+            s.low[step][i] = from <= 13 ? int8_t(from + 2) : int8_t(-128);     // -128: zero
+            s.high[step][i] = from <= 13 ? int8_t(-128) : int8_t(from - 2);
+        }
+    return s;
+}
+
+constexpr R8G8B8Shuffles R8G8B8_SHUFFLES = r8g8b8_shuffles();
+
+QV_AVX2 inline __m256i shuffles(const int8_t (&control)[32]) {
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(control));
+}
+
+}  // namespace
+
+// Whole rounds while the last window of the round ends inside the row; the
+// SSSE3 windows take the rest but the last few pixels. Each step's windows
+// are loaded before the step before it is stored: in place, the low window
+// reaches 2 bytes back into that step's bytes.
+QV_AVX2 uint32_t r8g8b8_avx2(const uint8_t* in, uint8_t* out, uint32_t width) {
+    constexpr size_t ROUND = 96, REACH = ROUND + 2;  // bytes a round writes, and reads
+    const size_t bytes = size_t(width) * 3;
+    size_t at = 0;
+    if (bytes >= REACH) {
+        const __m256i low0 = shuffles(R8G8B8_SHUFFLES.low[0]), high0 = shuffles(R8G8B8_SHUFFLES.high[0]);
+        const __m256i low1 = shuffles(R8G8B8_SHUFFLES.low[1]), high1 = shuffles(R8G8B8_SHUFFLES.high[1]);
+        const __m256i low2 = shuffles(R8G8B8_SHUFFLES.low[2]), high2 = shuffles(R8G8B8_SHUFFLES.high[2]);
+        // Nothing lies before the row: the first low window is the first 32
+        // bytes moved 2 bytes up across the lanes (the 2 zeros go unused).
+        const __m256i first = load32(in);
+        __m256i low = _mm256_alignr_epi8(first, _mm256_permute2x128_si256(first, first, 0x08), 14);
+        __m256i high = load32(in + 2);
+        for (;;) {
+            const bool another = bytes - at >= ROUND + REACH;
+            __m256i lane = _mm256_or_si256(_mm256_shuffle_epi8(low, low0), _mm256_shuffle_epi8(high, high0));
+            low = load32(in + at + 30), high = load32(in + at + 34);
+            store32(out + at, lane);
+            lane = _mm256_or_si256(_mm256_shuffle_epi8(low, low1), _mm256_shuffle_epi8(high, high1));
+            low = load32(in + at + 62), high = load32(in + at + 66);
+            store32(out + at + 32, lane);
+            lane = _mm256_or_si256(_mm256_shuffle_epi8(low, low2), _mm256_shuffle_epi8(high, high2));
+            if (another) low = load32(in + at + 94), high = load32(in + at + 98);
+            store32(out + at + 64, lane);
+            at += ROUND;
+            if (!another) break;
+        }
+    }
+    const uint32_t done = uint32_t(at / 3);
+    return done + r8g8b8_ssse3(in + at, out + at, width - done);
+}
 
 QV_AVX2 uint32_t a16b16g16r16_avx2(const uint8_t* in, uint8_t* out, uint32_t width) {
     return words_to_floats_avx2<4, false>(in, out, width);

@@ -95,6 +95,21 @@ uint32_t ten_ten_ten_two_sse2(const uint8_t* in, uint8_t* out, uint32_t width) {
 
 }  // namespace
 
+// B, G, R, A to R, G, B, A, four pixels per vector: green and alpha stay,
+// red and blue trade places by 16-bit shifts within each pixel.
+uint32_t a8r8g8b8_sse2(const uint8_t* in, uint8_t* out, uint32_t width) {
+    const __m128i green_alpha = _mm_set1_epi32(int(0xff00ff00u));
+    const __m128i low = _mm_set1_epi32(0xff);
+    size_t x = 0;
+    for (; width - x >= 4; x += 4) {
+        const __m128i v = load16(in + 4 * x);
+        const __m128i red_blue = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 16), low),
+                                              _mm_slli_epi32(_mm_and_si128(v, low), 16));
+        store16(out + 4 * x, _mm_or_si128(_mm_and_si128(v, green_alpha), red_blue));
+    }
+    return uint32_t(x);
+}
+
 uint32_t r5g6b5_sse2(const uint8_t* in, uint8_t* out, uint32_t width) {
     return to_rgb8_sse2<R5G6B5Fields>(in, out, width);
 }

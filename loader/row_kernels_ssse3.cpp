@@ -27,20 +27,35 @@ QV_SSSE3 uint32_t to_rgb8_ssse3(const uint8_t* in, uint8_t* out, uint32_t width)
 }  // namespace
 
 // Five pixels per window, the sixteenth byte shuffled onto itself, so
-// windows may follow one another in place.
+// windows may follow one another in place. A window at pixel x fits while
+// x + 6 <= width.
 QV_SSSE3 uint32_t r8g8b8_ssse3(const uint8_t* in, uint8_t* out, uint32_t width) {
     const __m128i swap = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
-    // As in SSE2: each window loaded before the previous one is stored.
-    size_t x = 0;
     if (width < 6) return 0;
-    __m128i window = load16(in);
-    for (; width - x >= 11; x += 5) {
-        const __m128i next = load16(in + 3 * (x + 5));
-        store16(out + 3 * x, _mm_shuffle_epi8(window, swap));
+    const size_t windows = (width - 1) / 5;
+    // As in SSE2: each window loaded before the previous one is stored. Four
+    // to a step, with pointer steps, run at about twice the pace of one.
+    const uint8_t* from = in;
+    uint8_t* to = out;
+    __m128i window = load16(from);
+    size_t w = 0;
+    for (; windows - w > 4; w += 4, from += 60, to += 60) {
+        const __m128i b = load16(from + 15);
+        store16(to, _mm_shuffle_epi8(window, swap));
+        const __m128i c = load16(from + 30);
+        store16(to + 15, _mm_shuffle_epi8(b, swap));
+        const __m128i d = load16(from + 45);
+        store16(to + 30, _mm_shuffle_epi8(c, swap));
+        window = load16(from + 60);
+        store16(to + 45, _mm_shuffle_epi8(d, swap));
+    }
+    for (; windows - w > 1; ++w, from += 15, to += 15) {
+        const __m128i next = load16(from + 15);
+        store16(to, _mm_shuffle_epi8(window, swap));
         window = next;
     }
-    store16(out + 3 * x, _mm_shuffle_epi8(window, swap));
-    return uint32_t(x + 5);
+    store16(to, _mm_shuffle_epi8(window, swap));
+    return uint32_t(5 * windows);
 }
 
 QV_SSSE3 uint32_t r5g6b5_ssse3(const uint8_t* in, uint8_t* out, uint32_t width) {
@@ -51,4 +66,21 @@ QV_SSSE3 uint32_t x1r5g5b5_ssse3(const uint8_t* in, uint8_t* out, uint32_t width
 }
 QV_SSSE3 uint32_t x4r4g4b4_ssse3(const uint8_t* in, uint8_t* out, uint32_t width) {
     return to_rgb8_ssse3<A4R4G4B4Fields>(in, out, width);
+}
+
+// B, G, R, A to R, G, B, A by one byte shuffle, eight pixels per step and
+// four for what remains.
+QV_SSSE3 uint32_t a8r8g8b8_ssse3(const uint8_t* in, uint8_t* out, uint32_t width) {
+    const __m128i swap = _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+    size_t x = 0;
+    for (; width - x >= 8; x += 8) {
+        const __m128i a = load16(in + 4 * x), b = load16(in + 4 * x + 16);
+        store16(out + 4 * x, _mm_shuffle_epi8(a, swap));
+        store16(out + 4 * x + 16, _mm_shuffle_epi8(b, swap));
+    }
+    if (width - x >= 4) {
+        store16(out + 4 * x, _mm_shuffle_epi8(load16(in + 4 * x), swap));
+        x += 4;
+    }
+    return uint32_t(x);
 }

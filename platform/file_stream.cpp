@@ -25,6 +25,7 @@ constexpr size_t WRITE_BUFFER_BYTES = size_t(256) << 10;
 // rows, are served from a read-ahead so they do not cost a system call each.
 constexpr size_t READ_AHEAD_BYTES = size_t(64) << 10;
 constexpr size_t DIRECT_READ_BYTES = READ_AHEAD_BYTES / 4;
+static_assert(FileStream::VIEW_BYTES <= READ_AHEAD_BYTES / 2);
 
 // One system read asks for at most this much: the Windows call takes an
 // unsigned int and answers in an int.
@@ -126,6 +127,24 @@ size_t FileStream::read(void* destination, size_t bytes) {
     consumed_ = std::min(rest, filled_);
     std::memcpy(out + done, buffer_.data(), consumed_);
     return done + consumed_;
+}
+
+const uint8_t* FileStream::view(size_t bytes) {
+    if (!buffer_ || bytes > VIEW_BYTES) return nullptr;
+    if (filled_ - consumed_ < bytes) {
+        // An empty read-ahead refills here, to a whole number of views where
+        // the announcement allows, so a regular file never leaves part of
+        // one behind. Part of one left by a short read (a pipe) goes through
+        // read(), which joins it to the rest.
+        if (filled_ != consumed_) return nullptr;
+        const size_t ahead = size_t(std::min<uint64_t>(announced_, READ_AHEAD_BYTES / bytes * bytes));
+        filled_ = read_from_file(buffer_.data(), bytes, std::max(bytes, ahead));
+        consumed_ = 0;
+        if (filled_ < bytes) return nullptr;
+    }
+    const uint8_t* const at = buffer_.data() + consumed_;
+    consumed_ += bytes;
+    return at;
 }
 
 bool FileStream::write(const void* source, size_t bytes) {

@@ -1,6 +1,8 @@
 // A file behind a pipe whose writer stays open: the loader asks for no byte it
 // does not need, so the load ends as soon as the last row has arrived instead
-// of waiting for more data or for the writer to close.
+// of waiting for more data or for the writer to close. Rows that arrive a
+// piece at a time load as from a file, and a writer that stops inside a row
+// leaves the rows before it and a read error.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -21,7 +23,10 @@
 #include <unistd.h>
 #endif
 
+#include "tests/kernels/row_rules.h"
+#include "tests/kernels/seeded_random.h"
 #include "tests/support/dds_builder.h"
+#include "tests/support/sample_files.h"
 #include "tools/host/host_jobs.h"
 
 namespace {
@@ -39,11 +44,19 @@ DdsBuilder a8_file() {
     return file;
 }
 
+// How the writer hands over the bytes: all at once, or `piece` bytes at a
+// time with a pause after each; then it keeps the pipe open, or closes it.
+struct Writing {
+    size_t piece = 0;  // 0: all at once
+    bool close_at_end = false;
+};
+
 // Writes the bytes into the pipe, then keeps it open until the load is over
 // (or WRITER_HOLDS_OPEN has passed, so a stalled load still ends).
 class PipeWriter {
 public:
-    PipeWriter(const std::string& name, std::vector<unsigned char> bytes) : name_(name), bytes_(std::move(bytes)) {
+    PipeWriter(const std::string& name, std::vector<unsigned char> bytes, Writing writing = {})
+        : name_(name), bytes_(std::move(bytes)), writing_(writing) {
 #if defined(_WIN32)
         pipe_ = CreateNamedPipeA(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0,
                                  nullptr);
@@ -78,19 +91,28 @@ private:
     void run() {
 #if defined(_WIN32)
         if (ConnectNamedPipe(pipe_, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED) {
-            DWORD written = 0;
-            WriteFile(pipe_, bytes_.data(), DWORD(bytes_.size()), &written, nullptr);
+            for_each_piece([this](const unsigned char* at, size_t bytes) {
+                DWORD written = 0;
+                return WriteFile(pipe_, at, DWORD(bytes), &written, nullptr) && written == bytes;
+            });
         }
-        hold_open();
+        if (!writing_.close_at_end) hold_open();
         CloseHandle(pipe_);
 #else
         const int fd = ::open(name_.c_str(), O_WRONLY);  // waits for the loader to open the other end
         if (fd < 0) return;
-        ssize_t written = ::write(fd, bytes_.data(), bytes_.size());
-        (void)written;
-        hold_open();
+        for_each_piece([fd](const unsigned char* at, size_t bytes) { return ::write(fd, at, bytes) == ssize_t(bytes); });
+        if (!writing_.close_at_end) hold_open();
         ::close(fd);
 #endif
+    }
+    template <typename Write>
+    void for_each_piece(Write write) {
+        const size_t piece = writing_.piece == 0 ? bytes_.size() : writing_.piece;
+        for (size_t at = 0; at < bytes_.size(); at += piece) {
+            if (!write(bytes_.data() + at, std::min(piece, bytes_.size() - at))) return;
+            if (writing_.piece != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
     void hold_open() {
         std::unique_lock lock(mutex_);
@@ -99,6 +121,7 @@ private:
 
     std::string name_;
     std::vector<unsigned char> bytes_;
+    Writing writing_;
     bool ready_ = false;
     std::mutex mutex_;
     std::condition_variable wake_;
@@ -210,3 +233,46 @@ TEST(LoadFromPipe, ASignalWhileTheOpenWaitsForTheWriterDoesNotFailTheLoad) {
     EXPECT_EQ(r.pixels, A8_ROWS);
 }
 #endif
+
+// Rows of a converting layout whose size divides neither the pieces nor the
+// loader's read-ahead, so they arrive split at every kind of place; the pixels
+// are the rule's, and a file whose writer stops half way into row 5 gives rows
+// 0 to 4 and a read error.
+TEST(LoadFromPipe, RowsThatArriveInPiecesLoadAsFromAFile) {
+    struct Case {
+        const char* layout;
+        void (*rule)(const uint8_t* pixel, uint8_t* host);
+    };
+    constexpr uint32_t WIDTH = 1030, HEIGHT = 12, WHOLE_ROWS_OF_CUT = 5;
+    for (const Case c : {Case{"A8R8G8B8", row_rules::ref_a8r8g8b8}, Case{"R8G8B8", row_rules::ref_r8g8b8}}) {
+        const SampleLayout& layout = sample_layout(c.layout);
+        const size_t row_bytes = size_t(WIDTH) * layout.file_bytes;
+        std::vector<uint8_t> data(row_bytes * HEIGHT);
+        uint64_t state = layout.file_bytes;
+        for (uint8_t& b : data) b = uint8_t(next_random(state));
+        DdsBuilder file = sample_header(layout, WIDTH, HEIGHT);
+        file.append(data);
+        const size_t cut = 128 + WHOLE_ROWS_OF_CUT * row_bytes + row_bytes / 2;
+        for (const bool cut_short : {false, true}) {
+            SCOPED_TRACE(std::string(c.layout) + (cut_short ? ", cut inside a row" : ", whole"));
+            std::vector<unsigned char> bytes = file.bytes;
+            if (cut_short) bytes.resize(cut);
+            const std::string name = pipe_name();
+            PipeWriter writer(name, bytes, Writing{777, cut_short});
+            ASSERT_TRUE(writer.ready());
+            const LoadRecord r = load_with(test_module(), name);
+            EXPECT_EQ(r.violation, "");
+            EXPECT_EQ(r.status, cut_short ? STATUS_READ_ERROR : STATUS_OK);
+            const uint32_t rows = cut_short ? WHOLE_ROWS_OF_CUT : HEIGHT;
+            ASSERT_EQ(r.rows.size(), rows);
+            const uint32_t host_bytes = kind_bytes_per_pixel[layout.kind];
+            uint8_t expected[4];
+            for (uint32_t y = 0; y < rows; ++y)
+                for (uint32_t x = 0; x < WIDTH; ++x) {
+                    c.rule(data.data() + y * row_bytes + size_t(x) * layout.file_bytes, expected);
+                    ASSERT_EQ(std::memcmp(r.row(y) + size_t(x) * host_bytes, expected, host_bytes), 0)
+                        << "pixel " << x << "," << y;
+                }
+        }
+    }
+}

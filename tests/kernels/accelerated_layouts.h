@@ -28,6 +28,7 @@ struct AcceleratedBlockLayout {
 };
 
 inline constexpr AcceleratedRowLayout ACCELERATED_ROW_LAYOUTS[] = {
+    {"A8R8G8B8", row_rules::ref_a8r8g8b8},
     {"R8G8B8", row_rules::ref_r8g8b8},
     {"R5G6B5", row_rules::ref_r5g6b5},
     {"A1R5G5B5", row_rules::ref_a1r5g5b5},

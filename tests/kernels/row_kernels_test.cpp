@@ -1,8 +1,9 @@
 // Every row kernel of every instruction-set path this processor runs, against
 // the conversion rules computed here: every 16-bit value of the packed and
-// half layouts, every 10-bit field, rows of every width from 1 to 67 at odd
-// addresses, in place where the layout converts in place, and not one byte
-// written past the host row.
+// half layouts, every 10-bit field, rows of every width from 1 to 67 and of
+// some wide ones (several rounds of the widest steps, and a ragged end) at
+// odd addresses, in place where the layout converts in place, and not one
+// byte written past the host row.
 #include "loader/kernel_tables.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +90,7 @@ std::vector<uint8_t> every_value_row(const RowCase& c) {
         if (c.file_bytes == 3) {
             for (uint32_t i = 0; i < 3; ++i) p[i] = uint8_t(next_random(state));
         } else if (c.file_bytes == 4) {  // 10:10:10:2: x, its reverse, a scramble, and x's low bits as alpha
+            // (for A8R8G8B8 as good as any bytes that differ from pixel to pixel)
             const uint32_t v = (x & 1023) << 20 | (1023 - (x & 1023)) << 10 | ((x * 389) & 1023) | (x >> 10 & 3) << 30;
             std::memcpy(p, &v, 4);
         } else {
@@ -117,13 +119,20 @@ TEST(RowKernels, EveryValue) {
 // Rows in buffers of exactly their size plus one leading byte, so the rows
 // start at odd addresses and a sanitizer sees any read past the file row;
 // the host row is followed by guard bytes that must stay as they were.
+std::vector<uint32_t> widths() {
+    std::vector<uint32_t> all;
+    for (uint32_t width = 1; width <= 67; ++width) all.push_back(width);
+    for (uint32_t width : {97u, 130u, 259u, 1030u}) all.push_back(width);
+    return all;
+}
+
 TEST(RowKernels, EveryWidthAtOddAddresses) {
     constexpr size_t GUARD = 64;
     uint64_t state = 5;
     ASSERT_EQ(cases().size(), std::size(ACCELERATED_ROW_LAYOUTS));
     for (const RowCase& c : cases())
         for (const auto& [level, kernel] : kernels(c))
-            for (uint32_t width = 1; width <= 67; ++width) {
+            for (uint32_t width : widths()) {
                 std::vector<uint8_t> file(1 + size_t(width) * c.file_bytes);
                 for (uint8_t& b : file) b = uint8_t(next_random(state));
                 const uint8_t* file_row = file.data() + 1;

@@ -1,6 +1,7 @@
 // Loads through the module on every instruction-set path this processor
 // runs, the module capped to each in turn: block images and the layouts with
-// vector kernels, every width from 1 to 67, against the rules computed here.
+// vector kernels, every width from 1 to 67 and some wide ones, against the
+// rules computed here.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -97,35 +98,42 @@ TEST(EveryPath, BlockImagesOfEveryWidth) {
     });
 }
 
-// The accelerated layouts, and A8R8G8B8, whose own loop the compiler
-// vectorises, on every path too.
-std::vector<AcceleratedRowLayout> row_cases() {
-    std::vector<AcceleratedRowLayout> cases{{"A8R8G8B8", row_rules::ref_a8r8g8b8}};
-    cases.insert(cases.end(), std::begin(ACCELERATED_ROW_LAYOUTS), std::end(ACCELERATED_ROW_LAYOUTS));
-    return cases;
+// Every width from 1 to 67 in two rows; wide rows, odd-sized ones among
+// them, in files longer than the loader reads ahead at once; and rows of
+// more than 16 KiB, which it reads into its own buffer to convert there.
+struct RowShape {
+    uint32_t width, height;
+};
+
+std::vector<RowShape> row_shapes(uint32_t file_bytes) {
+    std::vector<RowShape> shapes;
+    for (uint32_t width = 1; width <= 67; ++width) shapes.push_back({width, 2});
+    for (uint32_t width : {97u, 130u, 259u, 1030u}) shapes.push_back({width, 24});
+    shapes.push_back({(16u << 10) / file_bytes + 1, 2});
+    return shapes;
 }
 
 TEST(EveryPath, RowLayoutsOfEveryWidth) {
-    constexpr uint32_t HEIGHT = 2;
     on_every_path([] {
-        for (const AcceleratedRowLayout& c : row_cases())
-            for (uint32_t width = 1; width <= 67; ++width) {
-                const SampleLayout& layout = sample_layout(c.layout);
-                const uint32_t file_bytes = layout.file_bytes;
-                const uint32_t host_bytes = kind_bytes_per_pixel[layout.kind];
+        for (const AcceleratedRowLayout& c : ACCELERATED_ROW_LAYOUTS) {
+            const SampleLayout& layout = sample_layout(c.layout);
+            const uint32_t file_bytes = layout.file_bytes;
+            const uint32_t host_bytes = kind_bytes_per_pixel[layout.kind];
+            for (const auto [width, height] : row_shapes(file_bytes)) {
                 const std::vector<uint8_t> data =
-                    random_bytes(size_t(width) * HEIGHT * file_bytes, width * 7 + file_bytes);
-                const LoadRecord r = load_with(test_module(), dds_file(sample_header(layout, width, HEIGHT), data));
+                    random_bytes(size_t(width) * height * file_bytes, width * 7 + file_bytes);
+                const LoadRecord r = load_with(test_module(), dds_file(sample_header(layout, width, height), data));
                 ASSERT_EQ(r.status, STATUS_OK) << c.layout << " width " << width;
                 ASSERT_EQ(r.violation, "");
                 uint8_t expected[16];
-                for (uint32_t y = 0; y < HEIGHT; ++y)
+                for (uint32_t y = 0; y < height; ++y)
                     for (uint32_t x = 0; x < width; ++x) {
                         c.rule(data.data() + (size_t(y) * width + x) * file_bytes, expected);
                         ASSERT_EQ(std::memcmp(r.row(y) + size_t(x) * host_bytes, expected, host_bytes), 0)
                             << c.layout << " width " << width << " pixel " << x << "," << y;
                     }
             }
+        }
     });
 }
 
