@@ -162,33 +162,38 @@ struct Header {
     uint32_t caps2 = 0, caps3 = 0, caps4 = 0;
 };
 
+// Every word of the pixel format, then of the header, with its file offset:
+// the one list that writing and reading both walk. `visit(offset, word)`.
+template <typename Format, typename Visit>
+constexpr void for_each_pixel_format_word(Format& pf, Visit&& visit) {
+    visit(offset::pixel_format_size, pf.size);
+    visit(offset::pixel_flags, pf.flags);
+    visit(offset::fourcc, pf.fourcc);
+    visit(offset::rgb_bit_count, pf.rgb_bit_count);
+    for (size_t i = 0; i < 4; ++i) visit(offset::masks + 4 * i, pf.masks[i]);
+}
+
+template <typename HeaderRecord, typename Visit>
+constexpr void for_each_header_word(HeaderRecord& h, Visit&& visit) {
+    visit(offset::magic, h.magic);
+    visit(offset::size, h.size);
+    visit(offset::flags, h.flags);
+    visit(offset::height, h.height);
+    visit(offset::width, h.width);
+    visit(offset::pitch_or_linear_size, h.pitch_or_linear_size);
+    visit(offset::depth, h.depth);
+    visit(offset::mip_map_count, h.mip_map_count);
+    for_each_pixel_format_word(h.pixel_format, visit);
+    visit(offset::caps, h.caps);
+    visit(offset::caps2, h.caps2);
+    visit(offset::caps3, h.caps3);
+    visit(offset::caps4, h.caps4);
+}
+
 // The 128 bytes of `header`.
 inline Bytes header_bytes(const Header& header) {
     Bytes bytes(FILE_HEADER_BYTES, 0);
-    const PixelFormat& pf = header.pixel_format;
-    const std::pair<size_t, uint32_t> fields[] = {
-        {offset::magic, header.magic},
-        {offset::size, header.size},
-        {offset::flags, header.flags},
-        {offset::height, header.height},
-        {offset::width, header.width},
-        {offset::pitch_or_linear_size, header.pitch_or_linear_size},
-        {offset::depth, header.depth},
-        {offset::mip_map_count, header.mip_map_count},
-        {offset::pixel_format_size, pf.size},
-        {offset::pixel_flags, pf.flags},
-        {offset::fourcc, pf.fourcc},
-        {offset::rgb_bit_count, pf.rgb_bit_count},
-        {offset::r_mask, pf.masks[0]},
-        {offset::g_mask, pf.masks[1]},
-        {offset::b_mask, pf.masks[2]},
-        {offset::a_mask, pf.masks[3]},
-        {offset::caps, header.caps},
-        {offset::caps2, header.caps2},
-        {offset::caps3, header.caps3},
-        {offset::caps4, header.caps4},
-    };
-    for (const auto& [at, value] : fields) le_write<uint32_t>(bytes, at, value);
+    for_each_header_word(header, [&](size_t at, uint32_t value) { le_write<uint32_t>(bytes, at, value); });
     return bytes;
 }
 
@@ -196,11 +201,7 @@ inline Bytes header_bytes(const Header& header) {
 // shorter is a fault of the caller).
 inline PixelFormat read_pixel_format(std::span<const uint8_t> bytes) {
     PixelFormat pf;
-    pf.size = le_read<uint32_t>(bytes, offset::pixel_format_size);
-    pf.flags = le_read<uint32_t>(bytes, offset::pixel_flags);
-    pf.fourcc = le_read<uint32_t>(bytes, offset::fourcc);
-    pf.rgb_bit_count = le_read<uint32_t>(bytes, offset::rgb_bit_count);
-    for (size_t i = 0; i < 4; ++i) pf.masks[i] = le_read<uint32_t>(bytes, offset::masks + 4 * i);
+    for_each_pixel_format_word(pf, [&](size_t at, uint32_t& word) { word = le_read<uint32_t>(bytes, at); });
     return pf;
 }
 
@@ -208,19 +209,7 @@ inline PixelFormat read_pixel_format(std::span<const uint8_t> bytes) {
 // a fault of the caller).
 inline Header read_header(std::span<const uint8_t> bytes) {
     Header h;
-    h.magic = le_read<uint32_t>(bytes, offset::magic);
-    h.size = le_read<uint32_t>(bytes, offset::size);
-    h.flags = le_read<uint32_t>(bytes, offset::flags);
-    h.height = le_read<uint32_t>(bytes, offset::height);
-    h.width = le_read<uint32_t>(bytes, offset::width);
-    h.pitch_or_linear_size = le_read<uint32_t>(bytes, offset::pitch_or_linear_size);
-    h.depth = le_read<uint32_t>(bytes, offset::depth);
-    h.mip_map_count = le_read<uint32_t>(bytes, offset::mip_map_count);
-    h.pixel_format = read_pixel_format(bytes);
-    h.caps = le_read<uint32_t>(bytes, offset::caps);
-    h.caps2 = le_read<uint32_t>(bytes, offset::caps2);
-    h.caps3 = le_read<uint32_t>(bytes, offset::caps3);
-    h.caps4 = le_read<uint32_t>(bytes, offset::caps4);
+    for_each_header_word(h, [&](size_t at, uint32_t& word) { word = le_read<uint32_t>(bytes, at); });
     return h;
 }
 
