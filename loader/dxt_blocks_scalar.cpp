@@ -1,16 +1,14 @@
 // The scalar block decoders: the reference that every vector decoder must
 // match byte for byte.
-#include <bit>
 #include <cstring>
 
 #include "dds/pixel_layout.h"
+#include "loader/block_words.h"
 #include "loader/channel_conversions.h"
 #include "loader/dxt_kernels.h"
 #include "loader/multiply_high.h"
 
 namespace {
-
-static_assert(std::endian::native == std::endian::little, "block fields are loaded in host byte order");
 
 // Endpoints widen by truncation, not by bit replication: 5-bit 30 becomes
 // 246, not 247. A table look-up per channel is cheaper than the arithmetic.
@@ -28,22 +26,6 @@ static_assert([] {
             return false;
     return true;
 }());
-
-inline uint32_t load_u16(const uint8_t* p) {
-    uint16_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-inline uint32_t load_u32(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-inline uint64_t load_u64(const uint8_t* p) {
-    uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
 
 inline uint32_t rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return r | g << 8 | b << 16 | a << 24; }
 

@@ -2,23 +2,11 @@
 // each block row of four pixels picked by masks made from the index bits.
 #include <emmintrin.h>
 
-#include <cstring>
-
+#include "loader/block_words.h"
 #include "loader/dxt_kernels.h"
 #include "loader/multiply_high.h"
 
 namespace {
-
-inline uint32_t load_u32(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-inline uint64_t load_u64(const uint8_t* p) {
-    uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
 
 // The two endpoints of a colour part, widened by truncation, as 16-bit lanes
 // R0 G0 B0 A, R1 G1 B1 A: each field masked straight to bit 9 (5 bits) or 6
