@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tools/ddshost/stdio_file.h"
+#include "tools/host/system_text.h"
 
 namespace {
 
@@ -56,12 +57,7 @@ std::wstring wide(const std::string& text) {
 
 // The system's one-line text for a failure code.
 std::string reason(HRESULT result) {
-    char text[512] = {};
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                        DWORD(result), 0, text, sizeof text, nullptr);
-    std::string line(text, length);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' ' || line.back() == '.'))
-        line.pop_back();
+    const std::string line = system_text(DWORD(result));
     if (!line.empty()) return line;
     char code[32];
     std::snprintf(code, sizeof code, "error 0x%08lx", static_cast<unsigned long>(result));

@@ -6,6 +6,8 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+
+#include "tools/host/system_text.h"
 #else
 #include <dlfcn.h>
 #endif
@@ -21,13 +23,7 @@ void close_library(void* handle) { FreeLibrary(static_cast<HMODULE>(handle)); }
 // The system's words for the failure, with its number.
 std::string last_error() {
     const DWORD code = GetLastError();
-    char text[512] = {};
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
-                                  sizeof text, nullptr);
-    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == ' ' ||
-                          text[length - 1] == '.'))
-        --length;
-    std::string words(text, length);
+    std::string words = system_text(code);
     // Some messages name the file as "%1".
     for (size_t at = words.find("%1"); at != std::string::npos; at = words.find("%1"))
         words.replace(at, 2, "the file");
