@@ -9,6 +9,7 @@
 // and copying alone set, without the module.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -147,6 +148,58 @@ void BM_load(benchmark::State& state) {
     state.counters["vs_memcpy_out"] = load_rate * memcpy_seconds(host_bytes, host_copy) / double(PIXELS);
 }
 
+// A converting load and the pass-through load of the same bytes a pixel,
+// taken in turns within one run so that both meet the same moments of a
+// shared machine. The converting load's time is the benchmark's;
+// vs_pass_through is the pass-through load's median time over the converting
+// load's (1: converting costs nothing beyond reading and delivering), and
+// vs_memcpy_out and pass_through_vs_memcpy_out give each load's median rate
+// as a fraction of a memcpy of the output bytes, timed in the same run.
+struct LoadPair {
+    int converting, pass_through;  // rows of LAYOUTS
+};
+const LoadPair PAIRS[] = {{0, 4}, {1, 5}};  // A8R8G8B8 | A8B8G8R8, R8G8B8 | B8G8R8
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+void BM_load_beside_pass_through(benchmark::State& state) {
+    const BenchLayout& converting = LAYOUTS[PAIRS[state.range(0)].converting];
+    const BenchLayout& pass_through = LAYOUTS[PAIRS[state.range(0)].pass_through];
+    state.SetLabel(std::string(converting.name) + " beside " + pass_through.name);
+    const std::string paths[2] = {bench_file(converting), bench_file(pass_through)};
+    std::vector<unsigned char> image(PIXELS * converting.host_bytes, 1);
+    LoadOptions host;
+    host.keep_pixels = false;
+    host.keep_events = false;
+    host.image = image.data();
+    const auto timed_load = [&](const std::string& path) {
+        const auto start = std::chrono::steady_clock::now();
+        if (load_with(bench_module(), path, host).status != STATUS_OK) state.SkipWithError("load failed");
+        benchmark::DoNotOptimize(image.data());
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    for (const std::string& path : paths) timed_load(path);  // warm the file cache
+
+    std::vector<double> times[2];
+    for (auto _ : state) {
+        times[0].push_back(timed_load(paths[0]));
+        state.SetIterationTime(times[0].back());
+        times[1].push_back(timed_load(paths[1]));  // outside the benchmark's time
+    }
+    const double converting_seconds = median(times[0]), pass_through_seconds = median(times[1]);
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(PIXELS));
+    state.counters["pass_through_ms"] = pass_through_seconds * 1e3;
+    state.counters["vs_pass_through"] = pass_through_seconds / converting_seconds;
+    const std::vector<char> host_bytes(PIXELS * converting.host_bytes, 2);
+    std::vector<char> host_copy(host_bytes.size(), 1);
+    const double memcpy_out = memcpy_seconds(host_bytes, host_copy);
+    state.counters["vs_memcpy_out"] = memcpy_out / converting_seconds;
+    state.counters["pass_through_vs_memcpy_out"] = memcpy_out / pass_through_seconds;
+}
+
 void BM_memcpy(benchmark::State& state) {
     const BenchLayout& l = LAYOUTS[state.range(0)];
     state.SetLabel(l.name);
@@ -188,5 +241,6 @@ void BM_read_rows(benchmark::State& state) {
 BENCHMARK(BM_memcpy)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_read_rows)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_load)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_load_beside_pass_through)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace

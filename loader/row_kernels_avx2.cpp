@@ -98,8 +98,17 @@ QV_AVX2 inline __m256i shuffles(const int8_t (&control)[32]) {
 // SSSE3 windows take the rest but the last few pixels. Each step's windows
 // are loaded before the step before it is stored: in place, the low window
 // reaches 2 bytes back into that step's bytes.
+//
+// The row mostly comes from the file stream's read-ahead, which the system's
+// copy has just filled and which has largely left the first-level cache.
+// The shuffles take about three times as long as copying the row, so the
+// processor's own prefetching falls behind; asking for the lines ahead of
+// the windows lets their fetch overlap the shuffles, which brings a 4096-pixel
+// row's conversion most of the way to the pace of a copy. A prefetch past the
+// row's end (into the next row, or beyond the buffer) is only a hint.
 QV_AVX2 uint32_t r8g8b8_avx2(const uint8_t* in, uint8_t* out, uint32_t width) {
     constexpr size_t ROUND = 96, REACH = ROUND + 2;  // bytes a round writes, and reads
+    constexpr size_t PREFETCH_AHEAD = 1024;          // best of 256 to 4096 in load benchmarks
     const size_t bytes = size_t(width) * 3;
     size_t at = 0;
     if (bytes >= REACH) {
@@ -113,6 +122,9 @@ QV_AVX2 uint32_t r8g8b8_avx2(const uint8_t* in, uint8_t* out, uint32_t width) {
         __m256i high = load32(in + 2);
         for (;;) {
             const bool another = bytes - at >= ROUND + REACH;
+            // Two lines a round cover the round's 96 bytes wherever they fall.
+            _mm_prefetch(reinterpret_cast<const char*>(in + at + PREFETCH_AHEAD), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(in + at + PREFETCH_AHEAD + 64), _MM_HINT_T0);
             __m256i lane = _mm256_or_si256(_mm256_shuffle_epi8(low, low0), _mm256_shuffle_epi8(high, high0));
             low = load32(in + at + 30), high = load32(in + at + 34);
             store32(out + at, lane);

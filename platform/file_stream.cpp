@@ -26,6 +26,12 @@ constexpr size_t WRITE_BUFFER_BYTES = size_t(256) << 10;
 constexpr size_t READ_AHEAD_BYTES = size_t(64) << 10;
 constexpr size_t DIRECT_READ_BYTES = READ_AHEAD_BYTES / 4;
 static_assert(FileStream::VIEW_BYTES <= READ_AHEAD_BYTES / 2);
+// A refill for views rounds the read-ahead up to whole views, so views of
+// rows that do not divide it (4096 R8G8B8 pixels: 12 KiB) cost no more system
+// reads than plain reads of the same rows; each read costs about as much as
+// copying a few KiB.
+constexpr size_t READ_AHEAD_BUFFER_BYTES = READ_AHEAD_BYTES + FileStream::VIEW_BYTES;
+static_assert(READ_AHEAD_BYTES + FileStream::VIEW_BYTES - 1 <= READ_AHEAD_BUFFER_BYTES);
 
 // One system read asks for at most this much: the Windows call takes an
 // unsigned int and answers in an int.
@@ -87,7 +93,7 @@ bool FileStream::open(const char* name, Mode mode) {
             return false;
         }
 #endif
-        buffer_ = AlignedBuffer(READ_AHEAD_BYTES);
+        buffer_ = AlignedBuffer(READ_AHEAD_BUFFER_BYTES);
     } else {
         buffer_ = AlignedBuffer(WRITE_BUFFER_BYTES);
         if (buffer_) std::setvbuf(file_, reinterpret_cast<char*>(buffer_.data()), _IOFBF, WRITE_BUFFER_BYTES);
@@ -132,12 +138,13 @@ size_t FileStream::read(void* destination, size_t bytes) {
 const uint8_t* FileStream::view(size_t bytes) {
     if (!buffer_ || bytes > VIEW_BYTES) return nullptr;
     if (filled_ - consumed_ < bytes) {
-        // An empty read-ahead refills here, to a whole number of views where
-        // the announcement allows, so a regular file never leaves part of
-        // one behind. Part of one left by a short read (a pipe) goes through
-        // read(), which joins it to the rest.
+        // An empty read-ahead refills here, to the whole number of views
+        // that first reaches READ_AHEAD_BYTES, or what the announcement
+        // allows, so a regular file never leaves part of one behind. Part of
+        // one left by a short read (a pipe) goes through read(), which joins
+        // it to the rest.
         if (filled_ != consumed_) return nullptr;
-        const size_t ahead = size_t(std::min<uint64_t>(announced_, READ_AHEAD_BYTES / bytes * bytes));
+        const size_t ahead = size_t(std::min<uint64_t>(announced_, (READ_AHEAD_BYTES + bytes - 1) / bytes * bytes));
         filled_ = read_from_file(buffer_.data(), bytes, std::max(bytes, ahead));
         consumed_ = 0;
         if (filled_ < bytes) return nullptr;

@@ -88,7 +88,7 @@ TEST(LoadFaults, ReadsThatStopAfterAnyByteGiveTheStatusOfACutFile) {
 // included) and for nothing behind them, such as mipmaps: a reader of a pipe
 // or a socket must not wait for bytes, nor take bytes, that it does not use.
 TEST(LoadFaults, ReadsAskForNothingBehindTheTopLevelSurface) {
-    const std::vector<unsigned char> mipmaps(70000, 0x5a);  // more than any read-ahead
+    const std::vector<unsigned char> mipmaps(90000, 0x5a);  // more than any read-ahead
     for (const SampleFile& s : own_samples()) {
         std::vector<unsigned char> bytes = s.bytes;
         bytes.insert(bytes.end(), mipmaps.begin(), mipmaps.end());
