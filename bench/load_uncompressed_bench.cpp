@@ -152,9 +152,11 @@ void BM_load(benchmark::State& state) {
 // taken in turns within one run so that both meet the same moments of a
 // shared machine. The converting load's time is the benchmark's;
 // vs_pass_through is the pass-through load's median time over the converting
-// load's (1: converting costs nothing beyond reading and delivering), and
-// vs_memcpy_out and pass_through_vs_memcpy_out give each load's median rate
-// as a fraction of a memcpy of the output bytes, timed in the same run.
+// load's (1: converting costs nothing beyond reading and delivering) and
+// vs_pass_through_fastest the same of the fastest loads, which other work on
+// the machine disturbs least; vs_memcpy_out and pass_through_vs_memcpy_out
+// give each load's median rate as a fraction of a memcpy of the output bytes,
+// timed in the same run.
 struct LoadPair {
     int converting, pass_through;  // rows of LAYOUTS
 };
@@ -162,7 +164,7 @@ const LoadPair PAIRS[] = {{0, 4}, {1, 5}};  // A8R8G8B8 | A8B8G8R8, R8G8B8 | B8G
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
+    return values[values.size() / 2];
 }
 
 void BM_load_beside_pass_through(benchmark::State& state) {
@@ -189,10 +191,13 @@ void BM_load_beside_pass_through(benchmark::State& state) {
         state.SetIterationTime(times[0].back());
         times[1].push_back(timed_load(paths[1]));  // outside the benchmark's time
     }
+    if (times[0].empty()) return;  // a failed load stopped the run
     const double converting_seconds = median(times[0]), pass_through_seconds = median(times[1]);
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(PIXELS));
     state.counters["pass_through_ms"] = pass_through_seconds * 1e3;
     state.counters["vs_pass_through"] = pass_through_seconds / converting_seconds;
+    state.counters["vs_pass_through_fastest"] =
+        *std::min_element(times[1].begin(), times[1].end()) / *std::min_element(times[0].begin(), times[0].end());
     const std::vector<char> host_bytes(PIXELS * converting.host_bytes, 2);
     std::vector<char> host_copy(host_bytes.size(), 1);
     const double memcpy_out = memcpy_seconds(host_bytes, host_copy);
@@ -241,6 +246,7 @@ void BM_read_rows(benchmark::State& state) {
 BENCHMARK(BM_memcpy)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_read_rows)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_load)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_load_beside_pass_through)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseManualTime();
+// Two seconds of loads in turns: some fifty pairs for medians that hold still.
+BENCHMARK(BM_load_beside_pass_through)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 
 }  // namespace
