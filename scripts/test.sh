@@ -17,6 +17,12 @@ for preset in $presets; do
     echo "=== $preset: configure and build"
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset"
+    if [[ $preset == windows ]]; then
+        # One wineserver for the tests under Wine and the suites after them.
+        cmake/wine-server start build/windows
+        export QV_DDS_WINESERVER_HELD=1
+        trap 'cmake/wine-server stop build/windows' EXIT
+    fi
     echo "=== $preset: test"
     ctest --preset "$preset"
 done

@@ -29,7 +29,7 @@ work=$(mktemp -d)
 failures=0
 cleanup() {
     # The one wineserver of this script, if it started one.
-    if [[ -n ${wineserver:-} ]]; then WINEPREFIX=$QV_DDS_WINEPREFIX "$wineserver" -k 2>/dev/null || true; fi
+    if [[ -n ${own_wineserver:-} ]]; then "$root/cmake/wine-server" stop "$windows"; fi
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -336,15 +336,12 @@ host_checks() {
 rounds=${QV_DDS_HOST_ROUNDS:-1}
 if [[ -n $windows ]]; then
     # One wineserver for the whole script, so that no check waits for one to
-    # start or races one that is shutting down; it goes with the script.
+    # start or races one that is shutting down; the test command may hold
+    # one already, else it goes with the script.
     wine_run=("$root/cmake/wine-run")
-    [[ -f $QV_DDS_WINEPREFIX/system.reg ]] || "${wine_run[@]}" "$windows/ddshost.exe" --help >/dev/null 2>&1 || true
-    wineserver=/usr/lib/wine/wineserver
-    [[ -x $wineserver ]] || wineserver=$(command -v wineserver64 || command -v wineserver || true)
-    if [[ -n $wineserver ]]; then
-        WINEPREFIX=$QV_DDS_WINEPREFIX "$wineserver" -p
-    else
-        echo "no wineserver found: each Wine check starts its own"
+    if [[ -z ${QV_DDS_WINESERVER_HELD:-} ]]; then
+        "$root/cmake/wine-server" start "$windows"
+        own_wineserver=1
     fi
 fi
 for ((round = 1; round <= rounds; ++round)); do
