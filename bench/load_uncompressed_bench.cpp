@@ -110,16 +110,29 @@ double memcpy_seconds(const std::vector<char>& from, std::vector<char>& to) {
     return best;
 }
 
+// The seconds of a memcpy of one image of `l`'s output bytes.
+double memcpy_out_seconds(const BenchLayout& l) {
+    const std::vector<char> host_bytes(PIXELS * l.host_bytes, 2);
+    std::vector<char> host_copy(host_bytes.size(), 1);
+    return memcpy_seconds(host_bytes, host_copy);
+}
+
+// The shared host, copying each row into the caller's image and keeping nothing else.
+LoadOptions copying_host(std::vector<unsigned char>& image) {
+    LoadOptions host;
+    host.keep_pixels = false;
+    host.keep_events = false;
+    host.image = image.data();
+    return host;
+}
+
 void BM_load(benchmark::State& state) {
     const BenchLayout& l = LAYOUTS[state.range(0)];
     state.SetLabel(l.name);
     const std::string path = bench_file(l);
     // The shared host copies each row into the host's image.
     std::vector<unsigned char> image(PIXELS * l.host_bytes, 1);
-    LoadOptions host;
-    host.keep_pixels = false;
-    host.keep_events = false;
-    host.image = image.data();
+    const LoadOptions host = copying_host(image);
 
     load_with(bench_module(), path, host);  // warm the file cache
     reset_peak_rss();
@@ -143,9 +156,7 @@ void BM_load(benchmark::State& state) {
     state.counters["memcpy_MPix_s"] = memcpy_rate / 1e6;
     state.counters["vs_memcpy"] = load_rate / memcpy_rate;
     // Against a copy of the output bytes instead, where the host pixel is wider than the file pixel.
-    const std::vector<char> host_bytes(PIXELS * l.host_bytes, 2);
-    std::vector<char> host_copy(host_bytes.size(), 1);
-    state.counters["vs_memcpy_out"] = load_rate * memcpy_seconds(host_bytes, host_copy) / double(PIXELS);
+    state.counters["vs_memcpy_out"] = load_rate * memcpy_out_seconds(l) / double(PIXELS);
 }
 
 // A converting load and the pass-through load of the same bytes a pixel,
@@ -173,10 +184,7 @@ void BM_load_beside_pass_through(benchmark::State& state) {
     state.SetLabel(std::string(converting.name) + " beside " + pass_through.name);
     const std::string paths[2] = {bench_file(converting), bench_file(pass_through)};
     std::vector<unsigned char> image(PIXELS * converting.host_bytes, 1);
-    LoadOptions host;
-    host.keep_pixels = false;
-    host.keep_events = false;
-    host.image = image.data();
+    const LoadOptions host = copying_host(image);
     const auto timed_load = [&](const std::string& path) {
         const auto start = std::chrono::steady_clock::now();
         if (load_with(bench_module(), path, host).status != STATUS_OK) state.SkipWithError("load failed");
@@ -198,9 +206,7 @@ void BM_load_beside_pass_through(benchmark::State& state) {
     state.counters["vs_pass_through"] = pass_through_seconds / converting_seconds;
     state.counters["vs_pass_through_fastest"] =
         *std::min_element(times[1].begin(), times[1].end()) / *std::min_element(times[0].begin(), times[0].end());
-    const std::vector<char> host_bytes(PIXELS * converting.host_bytes, 2);
-    std::vector<char> host_copy(host_bytes.size(), 1);
-    const double memcpy_out = memcpy_seconds(host_bytes, host_copy);
+    const double memcpy_out = memcpy_out_seconds(converting);
     state.counters["vs_memcpy_out"] = memcpy_out / converting_seconds;
     state.counters["pass_through_vs_memcpy_out"] = memcpy_out / pass_through_seconds;
 }

@@ -96,6 +96,16 @@ Seen look_at(const std::string& path) {
     return seen;
 }
 
+// Two looks taken during a module's call (`during`, the host call it made
+// them in): each found the module's file open once, and not inheritable.
+void expect_two_looks_at_a_file_kept_from_children(const std::vector<Seen>& seen, const char* during) {
+    ASSERT_EQ(seen.size(), 2u);
+    for (const Seen& s : seen) {
+        EXPECT_EQ(s.open, 1) << "the module's file is open during " << during;
+        EXPECT_EQ(s.inherited, 0);
+    }
+}
+
 std::string small_file() {
     // A8, 2 x 2.
     DdsBuilder file = DdsBuilder::with_masks(2, 2, 8, 0, 0, 0, 0xff, 0x2);
@@ -122,11 +132,7 @@ TEST(FilesKeptFromChildren, TheLoadersFileIsNotInheritedWhileRowsArrive) {
     options.on_row = [&](int32_t, const uint8_t*, size_t) { seen.push_back(look_at(path)); };
     const LoadRecord r = load_with(test_module(), path, options);
     EXPECT_EQ(r.status, STATUS_OK);
-    ASSERT_EQ(seen.size(), 2u);
-    for (const Seen& s : seen) {
-        EXPECT_EQ(s.open, 1) << "the module's file is open during put_row";
-        EXPECT_EQ(s.inherited, 0);
-    }
+    expect_two_looks_at_a_file_kept_from_children(seen, "put_row");
     EXPECT_EQ(look_at(path).open, 0) << "closed when the load is over";
 }
 
@@ -143,11 +149,7 @@ TEST(FilesKeptFromChildren, TheSaversFileIsNotInheritedDuringTheExport) {
             seen.push_back(look_at(path));
         });
         EXPECT_EQ(r.status, STATUS_OK);
-        ASSERT_EQ(seen.size(), 2u);
-        for (const Seen& s : seen) {
-            EXPECT_EQ(s.open, 1) << "the module's file is open during export_image";
-            EXPECT_EQ(s.inherited, 0);
-        }
+        expect_two_looks_at_a_file_kept_from_children(seen, "export_image");
         EXPECT_EQ(look_at(path).open, 0) << "closed when the save is over";
     }
 }
