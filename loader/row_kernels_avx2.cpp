@@ -103,9 +103,10 @@ QV_AVX2 inline __m256i shuffles(const int8_t (&control)[32]) {
 // copy has just filled and which has largely left the first-level cache.
 // The shuffles take about three times as long as copying the row, so the
 // processor's own prefetching falls behind; asking for the lines ahead of
-// the windows lets their fetch overlap the shuffles, which brings a 4096-pixel
-// row's conversion most of the way to the pace of a copy. A prefetch past the
-// row's end (into the next row, or beyond the buffer) is only a hint.
+// the windows lets their fetch overlap the shuffles, which took about a third
+// off what a 4096 x 4096 load spent beyond a pass-through load of the same
+// bytes. A prefetch past the row's end (into the next row, or beyond the
+// buffer) is only a hint.
 QV_AVX2 uint32_t r8g8b8_avx2(const uint8_t* in, uint8_t* out, uint32_t width) {
     constexpr size_t ROUND = 96, REACH = ROUND + 2;  // bytes a round writes, and reads
     constexpr size_t PREFETCH_AHEAD = 1024;          // best of 256 to 4096 in load benchmarks

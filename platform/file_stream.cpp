@@ -34,7 +34,6 @@ static_assert(FileStream::VIEW_BYTES <= READ_AHEAD_BYTES / 2);
 // rows that do not divide it (4096 R8G8B8 pixels: 12 KiB) cost no more system
 // reads than plain reads of the same rows.
 constexpr size_t READ_AHEAD_BUFFER_BYTES = READ_AHEAD_BYTES + FileStream::VIEW_BYTES;
-static_assert(READ_AHEAD_BYTES + FileStream::VIEW_BYTES - 1 <= READ_AHEAD_BUFFER_BYTES);
 
 // One system read asks for at most this much: the Windows call takes an
 // unsigned int and answers in an int.
