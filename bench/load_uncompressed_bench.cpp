@@ -13,13 +13,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "plugin/image_sink.h"
 #include "plugin/module_descriptor.h"
+#include "bench/bench_files.h"
 #include "bench/bench_module.h"
 #include "tools/file_format/file_layouts.h"
 #include "tools/host/host_jobs.h"
@@ -27,8 +27,8 @@
 
 namespace {
 
-constexpr uint32_t SIDE = 4096;
-constexpr size_t PIXELS = size_t(SIDE) * SIDE;
+constexpr uint32_t SIDE = BENCH_SIDE;
+constexpr size_t PIXELS = BENCH_PIXELS;
 
 // Signatures, sizes and kinds are the layout table's rows.
 struct BenchLayout {
@@ -36,7 +36,6 @@ struct BenchLayout {
     const char* name = layout.name;
     uint32_t file_bytes = layout.file_bytes;
     uint32_t host_bytes = kind_bytes_per_pixel[layout.kind];
-    bool half = layout.encoding == file_format::PixelEncoding::half;
 };
 
 const BenchLayout LAYOUTS[] = {
@@ -50,42 +49,9 @@ const BenchLayout LAYOUTS[] = {
     {file_format::layout_named("B8G8R8")},
 };
 
-// The generated files, removed when the program ends.
-struct BenchFiles {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("qv_dds_bench_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    BenchFiles() { std::filesystem::create_directories(dir); }
-    ~BenchFiles() {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    }
-};
+std::vector<char> pixel_data(const BenchLayout& l) { return bench_pixel_data(l.layout); }
 
-// Pixel bytes that vary (so nothing is all zeros) and the file made of them.
-std::vector<char> pixel_data(const BenchLayout& l) {
-    std::vector<char> data(PIXELS * l.file_bytes);
-    uint32_t state = 12345;
-    for (char& c : data) {
-        state = state * 1664525u + 1013904223u;
-        c = char(state >> 24);
-    }
-    if (l.half)  // keep the halves finite and moderate
-        for (size_t i = 1; i < data.size(); i += 2) data[i] = char(data[i] & 0x3b);
-    return data;
-}
-
-std::string bench_file(const BenchLayout& l) {
-    static BenchFiles files;
-    const std::filesystem::path path = files.dir / (std::string(l.name) + ".dds");
-    if (!std::filesystem::exists(path)) {
-        const file_format::Bytes header = file_format::header_bytes(l.layout, SIDE, SIDE);
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(header.data()), std::streamsize(header.size()));
-        const std::vector<char> data = pixel_data(l);
-        out.write(data.data(), std::streamsize(data.size()));
-    }
-    return path.string();
-}
+std::string bench_file(const BenchLayout& l) { return bench_layout_file(l.layout); }
 
 // Resident memory from /proc, in KiB; 0 where that is not available.
 long proc_status_kib(const char* field) {
@@ -111,11 +77,7 @@ double memcpy_seconds(const std::vector<char>& from, std::vector<char>& to) {
 }
 
 // The seconds of a memcpy of one image of `l`'s output bytes.
-double memcpy_out_seconds(const BenchLayout& l) {
-    const std::vector<char> host_bytes(PIXELS * l.host_bytes, 2);
-    std::vector<char> host_copy(host_bytes.size(), 1);
-    return memcpy_seconds(host_bytes, host_copy);
-}
+double memcpy_out_seconds(const BenchLayout& l) { return bench_memcpy_seconds(PIXELS * l.host_bytes); }
 
 // The shared host, copying each row into the caller's image and keeping nothing else.
 LoadOptions copying_host(std::vector<unsigned char>& image) {

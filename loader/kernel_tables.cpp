@@ -14,27 +14,38 @@ constexpr KernelTable SSE2{
     .dxt5 = decode_dxt5_row_sse2,
     .r8g8b8 = r8g8b8_sse2,
     .a8r8g8b8 = a8r8g8b8_sse2,
+    .x8r8g8b8 = x8r8g8b8_sse2,
+    .x8b8g8r8 = x8b8g8r8_sse2,
     .r5g6b5 = r5g6b5_sse2,
     .a1r5g5b5 = a1r5g5b5_sse2,
     .x1r5g5b5 = x1r5g5b5_sse2,
     .a4r4g4b4 = a4r4g4b4_sse2,
     .x4r4g4b4 = x4r4g4b4_sse2,
+    .a8l8 = a8l8_sse2,
+    .a4l4 = a4l4_sse2,
+    .a8r3g3b2 = a8r3g3b2_sse2,
+    .r3g3b2 = r3g3b2_sse2,
     .a16b16g16r16 = a16b16g16r16_sse2,
     .l16 = l16_sse2,
+    .g16r16 = g16r16_sse2,
     .a16b16g16r16f = a16b16g16r16f_sse2,
     .r16f = r16f_sse2,
+    .g16r16f = g16r16f_sse2,
     .a2b10g10r10 = a2b10g10r10_sse2,
     .a2r10g10b10 = a2r10g10b10_sse2,
 };
 
-// Byte shuffles pay for the 24-bit layouts and the red/blue swap only;
+// Byte shuffles pay for the 24-bit host rows and the red/blue swap only;
 // blocks keep SSE2's.
 constexpr KernelTable SSSE3{
     .r8g8b8 = r8g8b8_ssse3,
     .a8r8g8b8 = a8r8g8b8_ssse3,
+    .x8r8g8b8 = x8r8g8b8_ssse3,
+    .x8b8g8r8 = x8b8g8r8_ssse3,
     .r5g6b5 = r5g6b5_ssse3,
     .x1r5g5b5 = x1r5g5b5_ssse3,
     .x4r4g4b4 = x4r4g4b4_ssse3,
+    .r3g3b2 = r3g3b2_ssse3,
 };
 
 constexpr KernelTable AVX2{
@@ -43,10 +54,14 @@ constexpr KernelTable AVX2{
     .dxt5 = decode_dxt5_row_avx2,
     .r8g8b8 = r8g8b8_avx2,
     .a8r8g8b8 = a8r8g8b8_avx2,
+    .x8r8g8b8 = x8r8g8b8_avx2,
+    .x8b8g8r8 = x8b8g8r8_avx2,
     .a16b16g16r16 = a16b16g16r16_avx2,
     .l16 = l16_avx2,
+    .g16r16 = g16r16_avx2,
     .a16b16g16r16f = a16b16g16r16f_avx2,
     .r16f = r16f_avx2,
+    .g16r16f = g16r16f_avx2,
 };
 
 // By SimdLevel.

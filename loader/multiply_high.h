@@ -14,6 +14,11 @@ constexpr uint32_t multiply_high(uint32_t x, uint32_t multiplier) { return (x * 
 inline constexpr uint16_t WIDEN5_AT_BIT9 = 1053;
 inline constexpr uint16_t WIDEN6_AT_BIT6 = 4145;
 
+// floor(v * 255 / 7) is mulhi(v << 12, WIDEN3_AT_BIT12) for a 3-bit v, and
+// v * 85 is mulhi(v << 14, WIDEN2_AT_BIT14) for a 2-bit v.
+inline constexpr uint16_t WIDEN3_AT_BIT12 = 583;
+inline constexpr uint16_t WIDEN2_AT_BIT14 = 340;
+
 // x / 3 is mulhi(x, THIRD) >> 1 for every 16-bit x.
 inline constexpr uint16_t THIRD = 0xaaab;
 
@@ -29,8 +34,12 @@ static_assert([] {
         if (multiply_high(v << 9, WIDEN5_AT_BIT9) != v * 255 / 31) return false;
     for (uint32_t v = 0; v < 64; ++v)
         if (multiply_high(v << 6, WIDEN6_AT_BIT6) != v * 255 / 63) return false;
+    for (uint32_t v = 0; v < 8; ++v)
+        if (multiply_high(v << 12, WIDEN3_AT_BIT12) != v * 255 / 7) return false;
+    for (uint32_t v = 0; v < 4; ++v)
+        if (multiply_high(v << 14, WIDEN2_AT_BIT14) != v * 85) return false;
     return true;
-}(), "the 5- and 6-bit widenings truncate as v * 255 / (2^n - 1)");
+}(), "the 2-, 3-, 5- and 6-bit widenings truncate as v * 255 / (2^n - 1)");
 
 static_assert([] {
     for (uint32_t x = 0; x < 65536; ++x)

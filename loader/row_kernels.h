@@ -13,9 +13,12 @@ using RowKernelFunction = uint32_t(const uint8_t* file_row, uint8_t* host_row, u
 using RowKernel = RowKernelFunction*;
 
 // Channels widened in 16-bit lanes, floats from 16-bit and 10-bit fields.
-RowKernelFunction r8g8b8_sse2, a8r8g8b8_sse2, r5g6b5_sse2, a1r5g5b5_sse2, x1r5g5b5_sse2, a4r4g4b4_sse2, x4r4g4b4_sse2,
-    a16b16g16r16_sse2, l16_sse2, a16b16g16r16f_sse2, r16f_sse2, a2b10g10r10_sse2, a2r10g10b10_sse2;
+RowKernelFunction r8g8b8_sse2, a8r8g8b8_sse2, x8r8g8b8_sse2, x8b8g8r8_sse2, r5g6b5_sse2, a1r5g5b5_sse2, x1r5g5b5_sse2,
+    a4r4g4b4_sse2, x4r4g4b4_sse2, a8l8_sse2, a4l4_sse2, a8r3g3b2_sse2, r3g3b2_sse2, a16b16g16r16_sse2, l16_sse2,
+    g16r16_sse2, a16b16g16r16f_sse2, r16f_sse2, g16r16f_sse2, a2b10g10r10_sse2, a2r10g10b10_sse2;
 // The 24-bit reordering and packing as byte shuffles.
-RowKernelFunction r8g8b8_ssse3, a8r8g8b8_ssse3, r5g6b5_ssse3, x1r5g5b5_ssse3, x4r4g4b4_ssse3;
+RowKernelFunction r8g8b8_ssse3, a8r8g8b8_ssse3, x8r8g8b8_ssse3, x8b8g8r8_ssse3, r5g6b5_ssse3, x1r5g5b5_ssse3,
+    x4r4g4b4_ssse3, r3g3b2_ssse3;
 // Eight 16-bit values per step, halves through F16C.
-RowKernelFunction r8g8b8_avx2, a8r8g8b8_avx2, a16b16g16r16_avx2, l16_avx2, a16b16g16r16f_avx2, r16f_avx2;
+RowKernelFunction r8g8b8_avx2, a8r8g8b8_avx2, x8r8g8b8_avx2, x8b8g8r8_avx2, a16b16g16r16_avx2, l16_avx2, g16r16_avx2,
+    a16b16g16r16f_avx2, r16f_avx2, g16r16f_avx2;

@@ -4,6 +4,7 @@
 // this loader's 65536.0 and +-131008.0 instead of infinities and NaNs.
 #include <immintrin.h>
 
+#include "loader/rg_float_store.h"
 #include "loader/row_kernels.h"
 
 #define QV_AVX2 __attribute__((target("avx2,f16c")))
@@ -38,6 +39,18 @@ QV_AVX2 uint32_t words_to_floats_avx2(const uint8_t* in, uint8_t* out, uint32_t 
     return uint32_t(w / Words);
 }
 
+// Two 16-bit values a pixel, red and green, each to a float; blue +0.0.
+template <bool Halves>
+QV_AVX2 uint32_t two_words_to_floats_avx2(const uint8_t* in, uint8_t* out, uint32_t width) {
+    size_t x = 0;
+    for (; width - x >= 4; x += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * x));
+        const __m256 rg = Halves ? halves_to_floats(v) : unorm16_to_floats(v);
+        store_rg_and_zero(out + 12 * x, _mm256_castps256_ps128(rg), _mm256_extractf128_ps(rg, 1));
+    }
+    return uint32_t(x);
+}
+
 QV_AVX2 inline __m256i load32(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 QV_AVX2 inline void store32(uint8_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
 
@@ -59,6 +72,33 @@ QV_AVX2 uint32_t a8r8g8b8_avx2(const uint8_t* in, uint8_t* out, uint32_t width) 
         x += 8;
     }
     return uint32_t(x);
+}
+
+namespace {
+
+// 4-byte pixels to RGB8: a byte shuffle packs each lane's four pixels into
+// its low 12 bytes and a lane permute joins the two, eight pixels per 32-byte
+// store of which 24 bytes count; the SSSE3 kernel takes what remains.
+QV_AVX2 uint32_t four_to_three_bytes_avx2(const uint8_t* in, uint8_t* out, uint32_t width, __m256i shuffle,
+                                          RowKernel rest) {
+    const __m256i join = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+    size_t x = 0;
+    for (; width - x >= 11; x += 8)
+        store32(out + 3 * x, _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(load32(in + 4 * x), shuffle), join));
+    return uint32_t(x) + rest(in + 4 * x, out + 3 * x, width - uint32_t(x));
+}
+
+}  // namespace
+
+QV_AVX2 uint32_t x8r8g8b8_avx2(const uint8_t* in, uint8_t* out, uint32_t width) {
+    const __m256i swap_and_pack = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1,  //
+                                                   2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    return four_to_three_bytes_avx2(in, out, width, swap_and_pack, x8r8g8b8_ssse3);
+}
+QV_AVX2 uint32_t x8b8g8r8_avx2(const uint8_t* in, uint8_t* out, uint32_t width) {
+    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,  //
+                                          0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    return four_to_three_bytes_avx2(in, out, width, pack, x8b8g8r8_ssse3);
 }
 
 namespace {
@@ -154,4 +194,10 @@ QV_AVX2 uint32_t a16b16g16r16f_avx2(const uint8_t* in, uint8_t* out, uint32_t wi
 }
 QV_AVX2 uint32_t r16f_avx2(const uint8_t* in, uint8_t* out, uint32_t width) {
     return words_to_floats_avx2<1, true>(in, out, width);
+}
+QV_AVX2 uint32_t g16r16_avx2(const uint8_t* in, uint8_t* out, uint32_t width) {
+    return two_words_to_floats_avx2<false>(in, out, width);
+}
+QV_AVX2 uint32_t g16r16f_avx2(const uint8_t* in, uint8_t* out, uint32_t width) {
+    return two_words_to_floats_avx2<true>(in, out, width);
 }

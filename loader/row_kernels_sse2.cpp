@@ -48,23 +48,10 @@ uint32_t to_rgb8_sse2(const uint8_t* in, uint8_t* out, uint32_t width) {
     size_t x = 0;
     // Each 16-byte store carries 12 bytes; the last must still end inside the row.
     for (; width - x >= 10; x += 8) {
-        const Channels16 c = Fields::channels(load16(in + 2 * x));
+        const Channels16 c = Fields::channels(load8_pixels<Fields>(in, x));
         const __m128i rg = _mm_or_si128(c.r, _mm_slli_epi16(c.g, 8));
         store16(out + 3 * x, pack_rgb_sse2(_mm_unpacklo_epi16(rg, c.b)));
         store16(out + 3 * x + 12, pack_rgb_sse2(_mm_unpackhi_epi16(rg, c.b)));
-    }
-    return uint32_t(x);
-}
-
-template <typename Fields>
-uint32_t to_rgba8_sse2(const uint8_t* in, uint8_t* out, uint32_t width) {
-    size_t x = 0;
-    for (; width - x >= 8; x += 8) {
-        const Channels16 c = Fields::channels(load16(in + 2 * x));
-        const __m128i rg = _mm_or_si128(c.r, _mm_slli_epi16(c.g, 8));
-        const __m128i ba = _mm_or_si128(c.b, _mm_slli_epi16(c.a, 8));
-        store16(out + 4 * x, _mm_unpacklo_epi16(rg, ba));
-        store16(out + 4 * x + 16, _mm_unpackhi_epi16(rg, ba));
     }
     return uint32_t(x);
 }
@@ -83,6 +70,18 @@ uint32_t words_to_floats_sse2(const uint8_t* in, uint8_t* out, uint32_t width) {
     return uint32_t(w / Words);
 }
 
+// Two 16-bit values a pixel, red and green, each to a float; blue +0.0.
+template <__m128 (*Convert)(__m128i)>
+uint32_t two_words_to_floats_sse2(const uint8_t* in, uint8_t* out, uint32_t width) {
+    size_t x = 0;
+    for (; width - x >= 4; x += 4) {
+        const __m128i v = load16(in + 4 * x);
+        const __m128i zero = _mm_setzero_si128();
+        store_rg_and_zero(out + 12 * x, Convert(_mm_unpacklo_epi16(v, zero)), Convert(_mm_unpackhi_epi16(v, zero)));
+    }
+    return uint32_t(x);
+}
+
 template <bool RedLow>
 uint32_t ten_ten_ten_two_sse2(const uint8_t* in, uint8_t* out, uint32_t width) {
     size_t x = 0;
@@ -93,34 +92,53 @@ uint32_t ten_ten_ten_two_sse2(const uint8_t* in, uint8_t* out, uint32_t width) {
     return uint32_t(x);
 }
 
-}  // namespace
-
-// B, G, R, A to R, G, B, A, four pixels per vector: green and alpha stay,
-// red and blue trade places by 16-bit shifts within each pixel.
-uint32_t a8r8g8b8_sse2(const uint8_t* in, uint8_t* out, uint32_t width) {
-    const __m128i green_alpha = _mm_set1_epi32(int(0xff00ff00u));
-    const __m128i low = _mm_set1_epi32(0xff);
+// 4-byte pixels to RGB8, the fourth byte dropped and, for B, G, R, X, red
+// and blue exchanged first. Each 16-byte store carries 12 bytes.
+template <bool SwapRedBlue>
+uint32_t four_to_three_bytes_sse2(const uint8_t* in, uint8_t* out, uint32_t width) {
     size_t x = 0;
-    for (; width - x >= 4; x += 4) {
+    for (; width - x >= 6; x += 4) {
         const __m128i v = load16(in + 4 * x);
-        const __m128i red_blue = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 16), low),
-                                              _mm_slli_epi32(_mm_and_si128(v, low), 16));
-        store16(out + 4 * x, _mm_or_si128(_mm_and_si128(v, green_alpha), red_blue));
+        store16(out + 3 * x, pack_rgb_sse2(SwapRedBlue ? swap_red_blue_sse2(v) : v));
     }
     return uint32_t(x);
+}
+
+}  // namespace
+
+// B, G, R, A to R, G, B, A, four pixels per vector.
+uint32_t a8r8g8b8_sse2(const uint8_t* in, uint8_t* out, uint32_t width) {
+    size_t x = 0;
+    for (; width - x >= 4; x += 4) store16(out + 4 * x, swap_red_blue_sse2(load16(in + 4 * x)));
+    return uint32_t(x);
+}
+
+uint32_t x8r8g8b8_sse2(const uint8_t* in, uint8_t* out, uint32_t width) {
+    return four_to_three_bytes_sse2<true>(in, out, width);
+}
+uint32_t x8b8g8r8_sse2(const uint8_t* in, uint8_t* out, uint32_t width) {
+    return four_to_three_bytes_sse2<false>(in, out, width);
+}
+uint32_t a8l8_sse2(const uint8_t* in, uint8_t* out, uint32_t width) { return to_rgba8<A8L8Fields>(in, out, width); }
+uint32_t a4l4_sse2(const uint8_t* in, uint8_t* out, uint32_t width) { return to_rgba8<A4L4Fields>(in, out, width); }
+uint32_t a8r3g3b2_sse2(const uint8_t* in, uint8_t* out, uint32_t width) {
+    return to_rgba8<A8R3G3B2Fields>(in, out, width);
+}
+uint32_t r3g3b2_sse2(const uint8_t* in, uint8_t* out, uint32_t width) {
+    return to_rgb8_sse2<R3G3B2Fields>(in, out, width);
 }
 
 uint32_t r5g6b5_sse2(const uint8_t* in, uint8_t* out, uint32_t width) {
     return to_rgb8_sse2<R5G6B5Fields>(in, out, width);
 }
 uint32_t a1r5g5b5_sse2(const uint8_t* in, uint8_t* out, uint32_t width) {
-    return to_rgba8_sse2<A1R5G5B5Fields>(in, out, width);
+    return to_rgba8<A1R5G5B5Fields>(in, out, width);
 }
 uint32_t x1r5g5b5_sse2(const uint8_t* in, uint8_t* out, uint32_t width) {
     return to_rgb8_sse2<A1R5G5B5Fields>(in, out, width);
 }
 uint32_t a4r4g4b4_sse2(const uint8_t* in, uint8_t* out, uint32_t width) {
-    return to_rgba8_sse2<A4R4G4B4Fields>(in, out, width);
+    return to_rgba8<A4R4G4B4Fields>(in, out, width);
 }
 uint32_t x4r4g4b4_sse2(const uint8_t* in, uint8_t* out, uint32_t width) {
     return to_rgb8_sse2<A4R4G4B4Fields>(in, out, width);
@@ -136,6 +154,12 @@ uint32_t a16b16g16r16f_sse2(const uint8_t* in, uint8_t* out, uint32_t width) {
 }
 uint32_t r16f_sse2(const uint8_t* in, uint8_t* out, uint32_t width) {
     return words_to_floats_sse2<1, halves_to_floats>(in, out, width);
+}
+uint32_t g16r16_sse2(const uint8_t* in, uint8_t* out, uint32_t width) {
+    return two_words_to_floats_sse2<unorm16_to_floats>(in, out, width);
+}
+uint32_t g16r16f_sse2(const uint8_t* in, uint8_t* out, uint32_t width) {
+    return two_words_to_floats_sse2<halves_to_floats>(in, out, width);
 }
 uint32_t a2b10g10r10_sse2(const uint8_t* in, uint8_t* out, uint32_t width) {
     return ten_ten_ten_two_sse2<false>(in, out, width);

@@ -5,9 +5,11 @@
 
 #include <emmintrin.h>
 
+#include <cstddef>
 #include <cstdint>
 
 #include "loader/multiply_high.h"
+#include "loader/rg_float_store.h"
 
 static inline __m128i load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 static inline void store16(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
@@ -16,6 +18,24 @@ static inline void store16(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret
 struct Channels16 {
     __m128i r, g, b, a;
 };
+
+// B, G, R, A to R, G, B, A in each 32-bit lane: green and alpha stay, red
+// and blue trade places by 16-bit shifts within each pixel.
+static inline __m128i swap_red_blue_sse2(__m128i v) {
+    const __m128i low = _mm_set1_epi32(0xff);
+    const __m128i red_blue =
+        _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 16), low), _mm_slli_epi32(_mm_and_si128(v, low), 16));
+    return _mm_or_si128(_mm_and_si128(v, _mm_set1_epi32(int(0xff00ff00u))), red_blue);
+}
+
+// Eight pixels of a layout of one or two bytes, one pixel a 16-bit lane.
+template <typename Fields>
+static inline __m128i load8_pixels(const uint8_t* row, size_t x) {
+    if constexpr (Fields::pixel_bytes == 1)
+        return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + x)), _mm_setzero_si128());
+    else
+        return load16(row + 2 * x);
+}
 
 // The masks take each 5-bit field straight to bit 9 and the 6-bit field to
 // bit 6, where a multiply-high widens it.
@@ -27,6 +47,7 @@ static inline __m128i widen6_at6(__m128i field) {
 }
 
 struct R5G6B5Fields {
+    static constexpr uint32_t pixel_bytes = 2;
     static Channels16 channels(__m128i v) {
         const __m128i at9 = _mm_set1_epi16(0x3e00);
         return {widen5_at9(_mm_and_si128(_mm_srli_epi16(v, 2), at9)),
@@ -36,6 +57,7 @@ struct R5G6B5Fields {
 };
 
 struct A1R5G5B5Fields {
+    static constexpr uint32_t pixel_bytes = 2;
     static Channels16 channels(__m128i v) {
         const __m128i at9 = _mm_set1_epi16(0x3e00);
         return {widen5_at9(_mm_and_si128(_mm_srli_epi16(v, 1), at9)),
@@ -47,6 +69,7 @@ struct A1R5G5B5Fields {
 
 // 4-bit fields times 17.
 struct A4R4G4B4Fields {
+    static constexpr uint32_t pixel_bytes = 2;
     static Channels16 channels(__m128i v) {
         const __m128i nibble = _mm_set1_epi16(15), times17 = _mm_set1_epi16(17);
         return {_mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(v, 8), nibble), times17),
@@ -54,6 +77,58 @@ struct A4R4G4B4Fields {
                 _mm_mullo_epi16(_mm_and_si128(v, nibble), times17), _mm_mullo_epi16(_mm_srli_epi16(v, 12), times17)};
     }
 };
+
+// The 3:3:2 colour byte in the low byte of each lane, the high byte alpha
+// (A8R3G3B2) or zero (R3G3B2); each field is masked straight to the bit
+// where a multiply-high widens it.
+template <uint32_t PixelBytes>
+struct ThreeThreeTwoFields {
+    static constexpr uint32_t pixel_bytes = PixelBytes;
+    static Channels16 channels(__m128i v) {
+        const __m128i at12 = _mm_set1_epi16(0x7000);
+        const __m128i widen3 = _mm_set1_epi16(int16_t(WIDEN3_AT_BIT12));
+        return {_mm_mulhi_epu16(_mm_and_si128(_mm_slli_epi16(v, 7), at12), widen3),
+                _mm_mulhi_epu16(_mm_and_si128(_mm_slli_epi16(v, 10), at12), widen3),
+                _mm_mulhi_epu16(_mm_slli_epi16(v, 14), _mm_set1_epi16(int16_t(WIDEN2_AT_BIT14))),
+                _mm_srli_epi16(v, 8)};
+    }
+};
+using A8R3G3B2Fields = ThreeThreeTwoFields<2>;
+using R3G3B2Fields = ThreeThreeTwoFields<1>;
+
+// Luminance in the low byte of each lane, alpha in the high byte.
+struct A8L8Fields {
+    static constexpr uint32_t pixel_bytes = 2;
+    static Channels16 channels(__m128i v) {
+        const __m128i luminance = _mm_and_si128(v, _mm_set1_epi16(0xff));
+        return {luminance, luminance, luminance, _mm_srli_epi16(v, 8)};
+    }
+};
+
+// Luminance in the low nibble, alpha in the high one, each times 17.
+struct A4L4Fields {
+    static constexpr uint32_t pixel_bytes = 1;
+    static Channels16 channels(__m128i v) {
+        const __m128i times17 = _mm_set1_epi16(17);
+        const __m128i luminance = _mm_mullo_epi16(_mm_and_si128(v, _mm_set1_epi16(15)), times17);
+        return {luminance, luminance, luminance, _mm_mullo_epi16(_mm_srli_epi16(v, 4), times17)};
+    }
+};
+
+// Eight pixels at a time into R, G, B, A host pixels.
+template <typename Fields>
+static inline uint32_t to_rgba8(const uint8_t* in, uint8_t* out, uint32_t width) {
+    size_t x = 0;
+    for (; width - x >= 8; x += 8) {
+        const Channels16 c = Fields::channels(load8_pixels<Fields>(in, x));
+        const __m128i rg = _mm_or_si128(c.r, _mm_slli_epi16(c.g, 8));
+        const __m128i ba = _mm_or_si128(c.b, _mm_slli_epi16(c.a, 8));
+        store16(out + 4 * x, _mm_unpacklo_epi16(rg, ba));
+        store16(out + 4 * x + 16, _mm_unpackhi_epi16(rg, ba));
+    }
+    return uint32_t(x);
+}
+
 
 // Four 16-bit values (in 32-bit lanes) divided by 65535.
 static inline __m128 unorm16_to_floats(__m128i v) { return _mm_div_ps(_mm_cvtepi32_ps(v), _mm_set1_ps(65535.0f)); }

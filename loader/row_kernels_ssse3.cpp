@@ -16,7 +16,7 @@ QV_SSSE3 uint32_t to_rgb8_ssse3(const uint8_t* in, uint8_t* out, uint32_t width)
     const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
     size_t x = 0;
     for (; width - x >= 10; x += 8) {
-        const Channels16 c = Fields::channels(load16(in + 2 * x));
+        const Channels16 c = Fields::channels(load8_pixels<Fields>(in, x));
         const __m128i rg = _mm_or_si128(c.r, _mm_slli_epi16(c.g, 8));
         store16(out + 3 * x, _mm_shuffle_epi8(_mm_unpacklo_epi16(rg, c.b), pack));
         store16(out + 3 * x + 12, _mm_shuffle_epi8(_mm_unpackhi_epi16(rg, c.b), pack));
@@ -24,7 +24,33 @@ QV_SSSE3 uint32_t to_rgb8_ssse3(const uint8_t* in, uint8_t* out, uint32_t width)
     return uint32_t(x);
 }
 
+// 4-byte pixels to RGB8 by one byte shuffle per four pixels, the fourth
+// bytes zeroed at the top of each 16-byte store, which the next store
+// covers. Eight pixels per step, and four for what remains.
+QV_SSSE3 uint32_t four_to_three_bytes_ssse3(const uint8_t* in, uint8_t* out, uint32_t width, __m128i shuffle) {
+    size_t x = 0;
+    for (; width - x >= 10; x += 8) {
+        const __m128i a = load16(in + 4 * x), b = load16(in + 4 * x + 16);
+        store16(out + 3 * x, _mm_shuffle_epi8(a, shuffle));
+        store16(out + 3 * x + 12, _mm_shuffle_epi8(b, shuffle));
+    }
+    if (width - x >= 6) {
+        store16(out + 3 * x, _mm_shuffle_epi8(load16(in + 4 * x), shuffle));
+        x += 4;
+    }
+    return uint32_t(x);
+}
+
 }  // namespace
+
+QV_SSSE3 uint32_t x8r8g8b8_ssse3(const uint8_t* in, uint8_t* out, uint32_t width) {
+    const __m128i swap_and_pack = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    return four_to_three_bytes_ssse3(in, out, width, swap_and_pack);
+}
+QV_SSSE3 uint32_t x8b8g8r8_ssse3(const uint8_t* in, uint8_t* out, uint32_t width) {
+    const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    return four_to_three_bytes_ssse3(in, out, width, pack);
+}
 
 // Five pixels per window, the sixteenth byte shuffled onto itself, so
 // windows may follow one another in place. A window at pixel x fits while
@@ -66,6 +92,9 @@ QV_SSSE3 uint32_t x1r5g5b5_ssse3(const uint8_t* in, uint8_t* out, uint32_t width
 }
 QV_SSSE3 uint32_t x4r4g4b4_ssse3(const uint8_t* in, uint8_t* out, uint32_t width) {
     return to_rgb8_ssse3<A4R4G4B4Fields>(in, out, width);
+}
+QV_SSSE3 uint32_t r3g3b2_ssse3(const uint8_t* in, uint8_t* out, uint32_t width) {
+    return to_rgb8_ssse3<R3G3B2Fields>(in, out, width);
 }
 
 // B, G, R, A to R, G, B, A by one byte shuffle, eight pixels per step and

@@ -29,6 +29,7 @@ struct RowCase {
     uint32_t file_bytes, host_bytes;
     void (*reference)(const uint8_t* pixel, uint8_t* host);
     bool in_place;
+    bool ten_bit_fields;  // 10:10:10:2
 };
 
 // One case per accelerated row layout: its sizes from the tests' layout
@@ -43,8 +44,9 @@ const std::vector<RowCase>& cases() {
                 ADD_FAILURE() << row.layout << ": the module has no kernel slot for it";
                 continue;
             }
+            const bool ten_bit_fields = layout.masks[1] == 0x000ffc00;
             found.push_back({row.layout, reader->kernel, layout.file_bytes, kind_bytes_per_pixel[layout.kind],
-                             row.rule, reader->in_place});
+                             row.rule, reader->in_place, ten_bit_fields});
         }
         return found;
     }();
@@ -80,7 +82,8 @@ void expect_prefix(const RowCase& c, SimdLevel level, const uint8_t* file_row, c
 }
 
 // Every 16-bit value in every channel (a row of 65536 pixels, the channels
-// rotated), every 10-bit field, and for 24-bit rows seeded random bytes.
+// rotated), every 10-bit field, every byte of the 8-bit layouts, and for
+// 24-bit rows seeded random bytes.
 std::vector<uint8_t> every_value_row(const RowCase& c) {
     constexpr uint32_t WIDTH = 65536;
     std::vector<uint8_t> row(size_t(WIDTH) * c.file_bytes);
@@ -89,11 +92,12 @@ std::vector<uint8_t> every_value_row(const RowCase& c) {
         uint8_t* p = row.data() + size_t(x) * c.file_bytes;
         if (c.file_bytes == 3) {
             for (uint32_t i = 0; i < 3; ++i) p[i] = uint8_t(next_random(state));
-        } else if (c.file_bytes == 4) {  // 10:10:10:2: x, its reverse, a scramble, and x's low bits as alpha
-            // (for A8R8G8B8 as good as any bytes that differ from pixel to pixel)
+        } else if (c.file_bytes == 1) {  // every byte, 256 times over
+            p[0] = uint8_t(x);
+        } else if (c.ten_bit_fields) {  // x, its reverse, a scramble, and x's low bits as alpha
             const uint32_t v = (x & 1023) << 20 | (1023 - (x & 1023)) << 10 | ((x * 389) & 1023) | (x >> 10 & 3) << 30;
             std::memcpy(p, &v, 4);
-        } else {
+        } else {  // 16-bit words; for the 4-byte layouts of bytes, as good as any that differ
             for (uint32_t w = 0; w < c.file_bytes / 2; ++w) {
                 const uint32_t v = (x + w * 16411) & 0xffff;
                 p[2 * w] = uint8_t(v), p[2 * w + 1] = uint8_t(v >> 8);

@@ -1,5 +1,5 @@
-// The row conversion rules of the layouts with vector kernels and of
-// A8R8G8B8, computed from scratch for the tests: one file pixel to one host
+// The row conversion rules of the layouts with vector kernels, computed
+// from scratch for the tests: one file pixel to one host
 // pixel.
 #pragma once
 
@@ -35,6 +35,21 @@ inline float half(uint32_t h) {
 
 inline void ref_a8r8g8b8(const uint8_t* p, uint8_t* out) { out[0] = p[2], out[1] = p[1], out[2] = p[0], out[3] = p[3]; }
 inline void ref_r8g8b8(const uint8_t* p, uint8_t* out) { out[0] = p[2], out[1] = p[1], out[2] = p[0]; }
+inline void ref_x8r8g8b8(const uint8_t* p, uint8_t* out) { ref_r8g8b8(p, out); }
+inline void ref_x8b8g8r8(const uint8_t* p, uint8_t* out) { out[0] = p[0], out[1] = p[1], out[2] = p[2]; }
+inline void ref_a8l8(const uint8_t* p, uint8_t* out) { out[0] = out[1] = out[2] = p[0], out[3] = p[1]; }
+inline void ref_a4l4(const uint8_t* p, uint8_t* out) {
+    out[0] = out[1] = out[2] = widen(p[0] & 15u, 4), out[3] = widen(p[0] >> 4, 4);
+}
+// The 3-bit widening written out: 0, 36, 72, 109, 145, 182, 218, 255.
+inline constexpr uint8_t THREE_BITS[8] = {0, 36, 72, 109, 145, 182, 218, 255};
+inline void ref_r3g3b2(const uint8_t* p, uint8_t* out) {
+    out[0] = THREE_BITS[p[0] >> 5], out[1] = THREE_BITS[(p[0] >> 2) & 7], out[2] = uint8_t((p[0] & 3) * 85);
+}
+inline void ref_a8r3g3b2(const uint8_t* p, uint8_t* out) {
+    ref_r3g3b2(p, out);
+    out[3] = p[1];
+}
 inline void ref_r5g6b5(const uint8_t* p, uint8_t* out) {
     const uint32_t v = le(p, 2);
     out[0] = widen(v >> 11, 5), out[1] = widen((v >> 5) & 63, 6), out[2] = widen(v & 31, 5);
@@ -59,10 +74,20 @@ inline void ref_a16b16g16r16(const uint8_t* p, uint8_t* out) {
     for (int c = 0; c < 4; ++c) put_float(out, unorm(le(p + 2 * c, 2), 16));
 }
 inline void ref_l16(const uint8_t* p, uint8_t* out) { put_float(out, unorm(le(p, 2), 16)); }
+inline void ref_g16r16(const uint8_t* p, uint8_t* out) {
+    put_float(out, unorm(le(p, 2), 16));
+    put_float(out, unorm(le(p + 2, 2), 16));
+    put_float(out, 0.0f);
+}
 inline void ref_a16b16g16r16f(const uint8_t* p, uint8_t* out) {
     for (int c = 0; c < 4; ++c) put_float(out, half(le(p + 2 * c, 2)));
 }
 inline void ref_r16f(const uint8_t* p, uint8_t* out) { put_float(out, half(le(p, 2))); }
+inline void ref_g16r16f(const uint8_t* p, uint8_t* out) {
+    put_float(out, half(le(p, 2)));
+    put_float(out, half(le(p + 2, 2)));
+    put_float(out, 0.0f);
+}
 inline void ref_a2b10g10r10(const uint8_t* p, uint8_t* out) {
     const uint32_t v = le(p, 4);
     put_float(out, unorm((v >> 20) & 1023, 10));
