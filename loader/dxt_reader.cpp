@@ -37,7 +37,7 @@ bool read_dxt_image(LoadContext& load, const LayoutReader& layout) {
     AlignedBuffer buffer =
         allocate_load_buffer(load.job, width, height, block_row_bytes, output_bytes, 0, output_offset);
     if (!buffer) return false;
-    SinkSession session(load.job);
+    SinkSession session(load);
     if (!session.begin(KIND_RGBA8, width, height)) return false;
 
     const size_t stride = size_t(blocks_across) * BLOCK_ROW_BYTES;

@@ -2,7 +2,8 @@
 
 #include "loader/loader.h"
 
-bool dispatch_pixel_format(FileStream& file, LoadJob& job, int32_t attribute_text_mode) {
+bool dispatch_pixel_format(FileStream& file, LoadJob& job, int32_t attribute_text_mode,
+                           ModuleFloatEnvironment& float_environment) {
     DdsHeader header;
     file.expect(sizeof header);
     if (file.read(&header, sizeof header) != sizeof header || header.magic != DDS_MAGIC) {
@@ -14,7 +15,7 @@ bool dispatch_pixel_format(FileStream& file, LoadJob& job, int32_t attribute_tex
         job.status = STATUS_UNSUPPORTED;
         return false;
     }
-    LoadContext load{file, job, header, attribute_text_mode};
+    LoadContext load{file, job, header, attribute_text_mode, float_environment};
     const LayoutReader& layout = layout_reader(info->layout);
     switch (layout.family) {
     case ReaderFamily::rows: return read_uncompressed_image(load, layout);

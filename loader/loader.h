@@ -11,6 +11,7 @@
 #include "dds/dds_header.h"
 #include "loader/layout_table.h"
 #include "platform/file_stream.h"
+#include "platform/float_environment.h"
 #include "plugin/module_entries.h"
 
 // What one load owns. Everything a reader needs travels here rather than in
@@ -21,11 +22,14 @@ struct LoadContext {
     const DdsHeader& header;
     // 1 when attribute values go to the host as text (CMD_RUN_TEXT), 0 for integers.
     int32_t attribute_text_mode;
+    // The load's arithmetic runs in it; calls into the host leave it.
+    ModuleFloatEnvironment& float_environment;
 };
 
 // Reads the header, picks the reader for its layout and runs it; without a
 // reader the job gets STATUS_UNSUPPORTED and no sink is requested.
-bool dispatch_pixel_format(FileStream& file, LoadJob& job, int32_t attribute_text_mode);
+bool dispatch_pixel_format(FileStream& file, LoadJob& job, int32_t attribute_text_mode,
+                           ModuleFloatEnvironment& float_environment);
 
 // The reader families of the layout table; each returns true exactly when the
 // job's final status is STATUS_OK.

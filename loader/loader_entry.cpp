@@ -3,6 +3,7 @@
 
 int32_t loader_entry(int32_t command, intptr_t /*host_arg*/, void* job_record) {
     if (!is_handled_command(command)) return 1;
+    ModuleFloatEnvironment float_environment;
     LoadJob& job = *static_cast<LoadJob*>(job_record);
     job.status = STATUS_OK;
 
@@ -19,7 +20,7 @@ int32_t loader_entry(int32_t command, intptr_t /*host_arg*/, void* job_record) {
         return 0;
     }
     const int32_t attribute_text_mode = command == CMD_RUN_TEXT ? 1 : 0;
-    dispatch_pixel_format(file, job, attribute_text_mode);
+    dispatch_pixel_format(file, job, attribute_text_mode, float_environment);
     file.close();
     return 0;
 }

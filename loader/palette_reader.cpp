@@ -48,19 +48,19 @@ bool carries_alpha(const PaletteBuffer& palette) {
 
 // The palette size in the form the load's command asked for: decimal text for
 // CMD_RUN_TEXT, an integer otherwise.
-void send_palette_size(ImageSink& sink, uint32_t count, int32_t attribute_text_mode) {
+void send_palette_size(SinkSession& session, uint32_t count, int32_t attribute_text_mode) {
     if (attribute_text_mode == 1) {
         char text[256];
         format_decimal(int32_t(count), text);
-        sink.set_attribute(sink.user_data, ATTR_PALETTE_SIZE, reinterpret_cast<uintptr_t>(text), 0.0);
+        session.set_attribute(ATTR_PALETTE_SIZE, reinterpret_cast<uintptr_t>(text));
     } else {
-        sink.set_attribute(sink.user_data, ATTR_PALETTE_SIZE, uintptr_t(count), 0.0);
+        session.set_attribute(ATTR_PALETTE_SIZE, uintptr_t(count));
     }
 }
 
-void send_palette(LoadContext& load, ImageSink& sink, const PaletteBuffer& palette) {
-    send_palette_size(sink, PALETTE_ENTRIES, load.attribute_text_mode);
-    for (uint32_t i = 0; i < PALETTE_ENTRIES; ++i) sink.set_palette_entry(sink.user_data, i, palette.entry(i));
+void send_palette(LoadContext& load, SinkSession& session, const PaletteBuffer& palette) {
+    send_palette_size(session, PALETTE_ENTRIES, load.attribute_text_mode);
+    for (uint32_t i = 0; i < PALETTE_ENTRIES; ++i) session.set_palette_entry(i, palette.entry(i));
 }
 
 }  // namespace
@@ -73,7 +73,7 @@ bool read_palette_image(LoadContext& load, const LayoutReader& layout) {
     if (convert == nullptr) {
         return read_row_by_row(
             load, layout.layout, RowOutput{output.kind, false, 0}, [](const uint8_t*, uint8_t*, uint32_t) {},
-            [&load, &palette](ImageSink& sink) { send_palette(load, sink, palette); });
+            [&load, &palette](SinkSession& session) { send_palette(load, session, palette); });
     }
     // The host row right behind the file row: a gap, as the uncompressed
     // readers keep, made 1024-pixel rows measurably slower here.
@@ -82,5 +82,5 @@ bool read_palette_image(LoadContext& load, const LayoutReader& layout) {
         [convert, &palette](const uint8_t* file_row, uint8_t* host_row, uint32_t width) {
             convert(file_row, host_row, width, palette.bytes);
         },
-        [](ImageSink&) {});
+        [](SinkSession&) {});
 }

@@ -35,8 +35,8 @@ inline uint8_t* half_page_from(const uint8_t* source, uint8_t* region) {
     return region + ahead;
 }
 
-// convert_row(file_row, host_row, width) makes the host row; before_rows(sink)
-// runs once, after set_size and before the first row.
+// convert_row(file_row, host_row, width) makes the host row;
+// before_rows(session) runs once, after set_size and before the first row.
 template <typename ConvertRow, typename BeforeRows>
 bool read_row_by_row(LoadContext& load, PixelLayout layout, RowOutput output, ConvertRow convert_row,
                      BeforeRows before_rows) {
@@ -55,9 +55,9 @@ bool read_row_by_row(LoadContext& load, PixelLayout layout, RowOutput output, Co
                                                 host_row_bytes + (output.separate_host_row ? slack : 0),
                                                 output.host_row_gap, host_offset);
     if (!buffer) return false;
-    SinkSession session(load.job);
+    SinkSession session(load);
     if (!session.begin(output.kind, width, height)) return false;
-    before_rows(session.sink());
+    before_rows(session);
 
     load.file.expect(uint64_t(height) * file_row_bytes);  // the top-level surface, nothing behind it
     uint8_t* const file_row = buffer.data();

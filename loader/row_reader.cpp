@@ -20,5 +20,5 @@ bool read_uncompressed_image(LoadContext& load, const LayoutReader& layout) {
         [convert](const uint8_t* file_row, uint8_t* host_row, uint32_t width) {
             if (convert) convert(file_row, host_row, width);
         },
-        [](ImageSink&) {});
+        [](SinkSession&) {});
 }

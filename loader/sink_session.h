@@ -1,6 +1,8 @@
 // The host's sink for one load, with the rules every reader shares: a null
 // sink fails the load, a refused row fails it, and once a sink exists it is
 // finished and released exactly once, the job keeping what finish returns.
+// Every call into the host goes through here, in the host's own
+// floating-point environment.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +11,7 @@
 
 class SinkSession {
 public:
-    explicit SinkSession(LoadJob& job) : job_(job) {}
+    explicit SinkSession(LoadContext& load) : job_(load.job), float_environment_(load.float_environment) {}
     SinkSession(const SinkSession&) = delete;
     SinkSession& operator=(const SinkSession&) = delete;
     ~SinkSession() { end(); }
@@ -23,7 +25,8 @@ public:
     // A short read: STATUS_READ_ERROR. Always returns false, to end a row loop.
     bool read_failed();
 
-    ImageSink& sink() { return *sink_; }
+    void set_attribute(int32_t id, uintptr_t value);
+    void set_palette_entry(uint32_t index, const uint8_t* entry);
 
     // finish(current status), keep its result, release the sink. Safe to call
     // again; true when the final status is STATUS_OK.
@@ -31,5 +34,6 @@ public:
 
 private:
     LoadJob& job_;
+    ModuleFloatEnvironment& float_environment_;
     ImageSink* sink_ = nullptr;
 };

@@ -8,7 +8,10 @@
 #if defined(_WIN32)
 #include <io.h>
 #else
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 #endif
 
@@ -61,6 +64,55 @@ constexpr const char* READ_MODE = "rbe";  // close-on-exec
 constexpr const char* WRITE_MODE = "wbe";
 #endif
 
+#if !defined(_WIN32)
+// A write to a pipe or socket whose reader has gone raises SIGPIPE, whose
+// default action ends the process: the host's, not ours to end. Such writes
+// run with SIGPIPE blocked in the calling thread; one they raise is taken
+// before the mask goes back, so the write just fails (EPIPE) and the host's
+// signal state is as it was. A SIGPIPE already pending stays pending.
+class QuietPipe {
+public:
+    explicit QuietPipe(bool active) : active_(active) {
+        if (!active_) return;
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe_, &previous_);
+        was_pending_ = pending();
+    }
+    ~QuietPipe() {
+        if (!active_) return;
+        if (!was_pending_ && pending()) {
+            const timespec now{};
+            while (sigtimedwait(&pipe_, nullptr, &now) < 0 && errno == EINTR) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+    QuietPipe(const QuietPipe&) = delete;
+    QuietPipe& operator=(const QuietPipe&) = delete;
+
+private:
+    static bool pending() {
+        sigset_t set;
+        return sigpending(&set) == 0 && sigismember(&set, SIGPIPE) == 1;
+    }
+
+    bool active_;
+    bool was_pending_ = false;
+    sigset_t pipe_{}, previous_{};
+};
+
+bool is_pipe_or_socket(int descriptor) {
+    struct stat about {};
+    return fstat(descriptor, &about) == 0 && (S_ISFIFO(about.st_mode) || S_ISSOCK(about.st_mode));
+}
+#else
+// Windows raises no signal for a broken pipe.
+struct QuietPipe {
+    explicit QuietPipe(bool) {}
+};
+#endif
+
 std::FILE* open_file(const char* name, const char* mode) {
 #if defined(_WIN32)
     return std::fopen(name, mode);
@@ -97,6 +149,9 @@ bool FileStream::open(const char* name, Mode mode) {
 #endif
         buffer_ = AlignedBuffer(READ_AHEAD_BUFFER_BYTES);
     } else {
+#if !defined(_WIN32)
+        writes_to_pipe_ = is_pipe_or_socket(fileno(file_));
+#endif
         buffer_ = AlignedBuffer(WRITE_BUFFER_BYTES);
         if (buffer_) std::setvbuf(file_, reinterpret_cast<char*>(buffer_.data()), _IOFBF, WRITE_BUFFER_BYTES);
     }
@@ -159,12 +214,14 @@ const uint8_t* FileStream::view(size_t bytes) {
 bool FileStream::write(const void* source, size_t bytes) {
     if (bytes == 0) return true;
     if (fault_injection::fail_write(bytes)) return false;
+    const QuietPipe quiet(writes_to_pipe_);
     return std::fwrite(source, 1, bytes, file_) == bytes;
 }
 
 bool FileStream::seek(uint64_t offset) {
     if (offset > uint64_t(std::numeric_limits<int64_t>::max())) return false;
     if (fault_injection::fail_seek()) return false;
+    const QuietPipe quiet(writes_to_pipe_);  // a seek flushes what is written
     filled_ = consumed_ = 0;  // the read-ahead no longer follows the position
     announced_ = 0;
 #if defined(_WIN32)
@@ -181,11 +238,13 @@ bool FileStream::seek(uint64_t offset) {
 
 bool FileStream::close() {
     if (file_ == nullptr) return false;
+    const QuietPipe quiet(writes_to_pipe_);
     // Reads bypass the stream's buffer, so only a written stream has bytes to flush.
     const bool flushed = !writing_ || (!fault_injection::fail_flush() && std::fflush(file_) == 0);
     const bool closed = std::fclose(file_) == 0;
     file_ = nullptr;
     writing_ = false;
+    writes_to_pipe_ = false;
     descriptor_ = -1;
     buffer_.reset();
     filled_ = consumed_ = 0;

@@ -4,7 +4,8 @@
 // it needs (a pipe whose writer stays open, say). Writing is buffered by stdio,
 // with the one thing it does not give portably: an absolute 64-bit seek.
 // Closing reports whether every buffered byte reached the file. Files are
-// opened close-on-exec (Linux) or not inheritable (Windows).
+// opened close-on-exec (Linux) or not inheritable (Windows). A write to a pipe
+// whose reader has gone fails rather than raise SIGPIPE in the host.
 #pragma once
 
 #include <cstddef>
@@ -55,6 +56,7 @@ private:
     std::FILE* file_ = nullptr;
     int descriptor_ = -1;  // of file_, for reading
     bool writing_ = false;
+    bool writes_to_pipe_ = false;  // a write may raise SIGPIPE (Linux)
     // Writing: the stream's buffer, which must outlive it. Reading: our own
     // read-ahead, holding file bytes [consumed_, filled_) not yet handed out.
     AlignedBuffer buffer_;

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/float_environment.h"
+
 namespace {
 
 DdsWriter& writer_of(void* user_data) { return *static_cast<DdsWriter*>(user_data); }
@@ -55,6 +57,7 @@ bool move_to_row(DdsWriter& writer, int32_t row, const uint8_t* data, uint32_t b
 }  // namespace
 
 int32_t writer_put_row(void* user_data, int32_t row, const void* pixels) {
+    const ModuleFloatEnvironment float_environment;  // for the row's conversion
     DdsWriter& writer = writer_of(user_data);
     if (writer.status != STATUS_OK) return writer.status;
     if (writer.header.dwWidth == 0 || !is_placeable_row(row)) return fail(writer);

@@ -14,43 +14,13 @@
 #include "tests/kernels/dxt_rules.h"
 #include "tests/kernels/row_rules.h"
 #include "tests/kernels/seeded_random.h"
+#include "tests/simd/simd_paths.h"
 #include "tests/support/dds_builder.h"
 #include "tests/support/sample_files.h"
 #include "tests/support/test_env.h"
 #include "tools/host/host_jobs.h"
 
 namespace {
-
-using SimdLimit = int (*)(int);
-
-const char* const LEVEL_NAMES[] = {"scalar", "sse2", "ssse3", "avx2"};
-
-// The levels the module accepts here: capping it to one it cannot run leaves
-// it at a lower one.
-std::vector<int> runnable_levels() {
-    const auto limit = reinterpret_cast<SimdLimit>(test_module().symbol("qv_dds_simd_limit"));
-    if (limit == nullptr) {
-        ADD_FAILURE() << "the module exports no qv_dds_simd_limit";
-        return {};
-    }
-    std::vector<int> levels;
-    for (int level = 0; level < 4; ++level)
-        if (limit(level) == level) levels.push_back(level);
-    limit(3);
-    return levels;
-}
-
-// Runs `body` with the module capped to each runnable level, then uncapped.
-template <typename Body>
-void on_every_path(Body body) {
-    const auto limit = reinterpret_cast<SimdLimit>(test_module().symbol("qv_dds_simd_limit"));
-    for (int level : runnable_levels()) {
-        SCOPED_TRACE(LEVEL_NAMES[level]);
-        limit(level);
-        body();
-    }
-    if (limit) limit(3);
-}
 
 std::vector<uint8_t> random_bytes(size_t count, uint64_t seed) {
     std::vector<uint8_t> bytes(count);

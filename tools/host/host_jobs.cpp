@@ -21,7 +21,9 @@ struct LoadHost {
     void violate(const std::string& what) {
         if (record.violation.empty()) record.violation = what;
     }
+    // Every callback starts here.
     void log(HostCall call, int64_t first = 0, int64_t second = 0) {
+        if (options.on_call) options.on_call(call);
         if (options.keep_events) record.events.push_back({call, first, second});
     }
     // Every call on the sink must come between create_sink and finish.

@@ -42,6 +42,8 @@ struct LoadOptions {
     bool keep_events = true;                 // record every call (rows included)
     // Called with a copy of every row delivered, whole (fuzzing: its checks and a sanitizer's).
     std::function<void(int32_t row, const uint8_t* pixels, size_t bytes)> on_row;
+    // Called in every call the loader makes into the host (tests: the state the host sees there).
+    std::function<void(HostCall call)> on_call;
 };
 
 struct LoadRecord {
