@@ -20,6 +20,7 @@ set(QV_DDS_SHARED_SOURCES
     loader/row_kernels_sse2.cpp
     loader/row_kernels_ssse3.cpp
     loader/row_kernels_avx2.cpp
+    loader/row_kernels_avx2_rgb8.cpp
     loader/palette_reader.cpp
     saver/saver_entry.cpp
     saver/kind_formats.cpp

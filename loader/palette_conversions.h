@@ -16,14 +16,14 @@ inline void p8_to_rgba8(const uint8_t* __restrict file_row, uint8_t* __restrict 
 }
 
 // Colour from the palette, alpha from the pixel; the entry's own alpha is
-// unused. As P8's loop, one word a pixel: the entry's, its top byte (alpha,
-// x86 being little-endian) the pixel's.
+// unused. The entry is copied whole, as P8's loop does, and its alpha byte
+// then overwritten: the pixel-by-pixel merge this replaces was vectorised
+// into an emulated gather through the stack that ran at half this pace.
 inline void a8p8_to_rgba8(const uint8_t* __restrict file_row, uint8_t* __restrict host_row, uint32_t width,
                           const uint8_t* __restrict palette) {
     for (uint32_t x = 0; x < width; ++x) {
-        uint32_t entry;
-        std::memcpy(&entry, palette + 4 * size_t(file_row[2 * size_t(x)]), 4);
-        entry = (entry & 0x00ffffffu) | uint32_t(file_row[2 * size_t(x) + 1]) << 24;
-        std::memcpy(host_row + 4 * size_t(x), &entry, 4);
+        uint8_t* pixel = host_row + 4 * size_t(x);
+        std::memcpy(pixel, palette + 4 * size_t(file_row[2 * size_t(x)]), 4);
+        pixel[3] = file_row[2 * size_t(x) + 1];
     }
 }

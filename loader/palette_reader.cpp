@@ -76,9 +76,10 @@ bool read_palette_image(LoadContext& load, const LayoutReader& layout) {
             [&load, &palette](SinkSession& session) { send_palette(load, session, palette); });
     }
     // The host row right behind the file row: a gap, as the uncompressed
-    // readers keep, made 1024-pixel rows measurably slower here.
+    // readers keep, made 1024-pixel rows measurably slower here. Rows the
+    // read-ahead holds convert from there.
     return read_row_by_row(
-        load, layout.layout, RowOutput{output.kind, true, 0},
+        load, layout.layout, RowOutput{output.kind, true, 0, true},
         [convert, &palette](const uint8_t* file_row, uint8_t* host_row, uint32_t width) {
             convert(file_row, host_row, width, palette.bytes);
         },

@@ -22,3 +22,5 @@ RowKernelFunction r8g8b8_ssse3, a8r8g8b8_ssse3, x8r8g8b8_ssse3, x8b8g8r8_ssse3, 
 // Eight 16-bit values per step, halves through F16C.
 RowKernelFunction r8g8b8_avx2, a8r8g8b8_avx2, x8r8g8b8_avx2, x8b8g8r8_avx2, a16b16g16r16_avx2, l16_avx2, g16r16_avx2,
     a16b16g16r16f_avx2, r16f_avx2, g16r16f_avx2;
+// Sixteen packed pixels per step into R, G, B.
+RowKernelFunction r5g6b5_avx2, x1r5g5b5_avx2, x4r4g4b4_avx2, r3g3b2_avx2;
