@@ -30,7 +30,19 @@
  * Threads: the module starts no threads and takes no locks; every call,
  * sink calls included, runs on the thread that called the entry. Each call
  * keeps its state to itself, so loads and saves may run on several threads
- * at once, each with its own job and sink. */
+ * at once, each with its own job and sink.
+ *
+ * Floating-point state: the host may call with any MXCSR (rounding
+ * direction, flush-to-zero, denormals-are-zero, exceptions unmasked). The
+ * module does its arithmetic with its own (round to nearest, every exception
+ * masked, no flushing), so the pixels and files are the same under every
+ * state and nothing traps; the host's MXCSR, status flags included, is in
+ * force in every call the module makes into the host and when an entry or a
+ * saver sink function returns. The x87 state is not used.
+ *
+ * Signals: on Linux a save onto a pipe or socket whose reader has gone fails
+ * with STATUS_FAILED instead of raising SIGPIPE; the calling thread's signal
+ * mask and pending signals are left as they were. */
 #ifndef QV_DDS_MODULE_DESCRIPTOR_H
 #define QV_DDS_MODULE_DESCRIPTOR_H
 
