@@ -72,7 +72,7 @@ bool read_palette_image(LoadContext& load, const LayoutReader& layout) {
     const PaletteRowConverter convert = output.convert;
     if (convert == nullptr) {
         return read_row_by_row(
-            load, layout.layout, RowOutput{output.kind, false, 0}, [](const uint8_t*, uint8_t*, uint32_t) {},
+            load, layout.layout, RowOutput{output.kind, false, 0, true}, [](const uint8_t*, uint8_t*, uint32_t) {},
             [&load, &palette](SinkSession& session) { send_palette(load, session, palette); });
     }
     // The host row right behind the file row: a gap, as the uncompressed

@@ -17,10 +17,12 @@ struct RowOutput {
     bool separate_host_row;
     // Bytes between the aligned end of the file row and a separate host row.
     uint32_t host_row_gap;
-    // The conversion may read a file row where the stream's read-ahead holds
-    // it, rather than after a copy into the buffer: a pass over the row the
-    // load does not need. Rows the stream cannot show there are read as usual.
-    bool converts_from_stream = false;
+    // The row may be taken where the stream's read-ahead holds it, rather
+    // than after a copy into the buffer: a pass over the row the load does
+    // not need. A separate host row is converted from there; otherwise the
+    // row is converted in place there, or handed to the host as it is. Rows
+    // the stream cannot show there are read as usual.
+    bool from_stream = false;
 };
 
 // Where a host row converted from `source` starts within `region`: half a
@@ -46,13 +48,11 @@ bool read_row_by_row(LoadContext& load, PixelLayout layout, RowOutput output, Co
     const uint64_t file_row_bytes = uint64_t(width) * file_bytes;
     const uint64_t host_row_bytes = output.separate_host_row ? uint64_t(width) * kind_bytes_per_pixel[output.kind] : 0;
 
-    const bool from_stream = output.converts_from_stream && file_row_bytes <= FileStream::VIEW_BYTES;
-    // Room to place the host row half a page from each row the stream shows.
-    const uint32_t slack = from_stream ? HALF_PAGE_SLACK : 0;
+    const bool from_stream = output.from_stream && file_row_bytes <= FileStream::VIEW_BYTES;
+    // Room to place a host row of its own half a page from each row the stream shows.
+    const uint32_t slack = from_stream && output.separate_host_row ? HALF_PAGE_SLACK : 0;
     size_t host_offset = 0;
-    AlignedBuffer buffer = allocate_load_buffer(load.job, width, height,
-                                                file_row_bytes + (output.separate_host_row ? 0 : slack),
-                                                host_row_bytes + (output.separate_host_row ? slack : 0),
+    AlignedBuffer buffer = allocate_load_buffer(load.job, width, height, file_row_bytes, host_row_bytes + slack,
                                                 output.host_row_gap, host_offset);
     if (!buffer) return false;
     SinkSession session(load);
@@ -64,8 +64,10 @@ bool read_row_by_row(LoadContext& load, PixelLayout layout, RowOutput output, Co
     uint8_t* const host_row = output.separate_host_row ? buffer.data() + host_offset : file_row;
     for (uint32_t row = 0; row < height; ++row) {
         uint8_t* delivered = host_row;
-        if (const uint8_t* shown = from_stream ? load.file.view(size_t(file_row_bytes)) : nullptr) {
-            delivered = half_page_from(shown, host_row);
+        if (uint8_t* shown = from_stream ? load.file.view(size_t(file_row_bytes)) : nullptr) {
+            // A host row of its own sits half a page from the file row; one
+            // that is the file row is converted, if at all, where it lies.
+            delivered = output.separate_host_row ? half_page_from(shown, host_row) : shown;
             convert_row(shown, delivered, width);
         } else if (load.file.read(file_row, size_t(file_row_bytes)) == file_row_bytes) {
             convert_row(file_row, host_row, width);

@@ -14,7 +14,7 @@ constexpr uint32_t HOST_ROW_GAP = 2048 + 64;
 bool read_uncompressed_image(LoadContext& load, const LayoutReader& layout) {
     const RowConverter convert = layout.convert;
     // Pass-through and in-place readers hand the file row itself to the host.
-    const RowOutput output{layout.kind, !layout.in_place, layout.in_place ? 0 : HOST_ROW_GAP, convert != nullptr};
+    const RowOutput output{layout.kind, !layout.in_place, layout.in_place ? 0 : HOST_ROW_GAP, true};
     return read_row_by_row(
         load, layout.layout, output,
         [convert](const uint8_t* file_row, uint8_t* host_row, uint32_t width) {

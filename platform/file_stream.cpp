@@ -192,7 +192,7 @@ size_t FileStream::read(void* destination, size_t bytes) {
     return done + consumed_;
 }
 
-const uint8_t* FileStream::view(size_t bytes) {
+uint8_t* FileStream::view(size_t bytes) {
     if (!buffer_ || bytes > VIEW_BYTES) return nullptr;
     if (filled_ - consumed_ < bytes) {
         // An empty read-ahead refills here, to the whole number of views
@@ -206,7 +206,7 @@ const uint8_t* FileStream::view(size_t bytes) {
         consumed_ = 0;
         if (filled_ < bytes) return nullptr;
     }
-    const uint8_t* const at = buffer_.data() + consumed_;
+    uint8_t* const at = buffer_.data() + consumed_;
     consumed_ += bytes;
     return at;
 }

@@ -33,12 +33,13 @@ public:
     // Waits only until the asked bytes have arrived.
     size_t read(void* destination, size_t bytes);
     // The next `bytes` (at most VIEW_BYTES) where they lie in the read-ahead,
-    // consumed as by read() and valid until the next call on the stream; a
-    // reader converts them from there without copying them first. Null when
+    // consumed as by read() and the caller's until the next call on the
+    // stream; a reader converts them from there, or there in place, or hands
+    // them on, without copying them first. Null when
     // they cannot all be had there (more than VIEW_BYTES, no read-ahead, part
     // of them left by a short read, or the file ends first); then nothing is
     // consumed, and read() gives what there is.
-    const uint8_t* view(size_t bytes);
+    uint8_t* view(size_t bytes);
     static constexpr size_t VIEW_BYTES = size_t(16) << 10;
     // True when every byte was accepted.
     bool write(const void* source, size_t bytes);
