@@ -1,7 +1,8 @@
-// AVX2 row kernels for the 16-bit float and unorm layouts: eight values per
-// step, halves through the F16C conversion (every processor with AVX2 has
-// it, and simd_level() checks both) with the all-ones exponent replaced by
-// this loader's 65536.0 and +-131008.0 instead of infinities and NaNs.
+// AVX2 row kernels for the byte-order layouts (32 bytes a shuffle) and the
+// 16-bit float and unorm layouts: eight values per step, halves through the
+// F16C conversion (every processor with AVX2 has it, and simd_level() checks
+// both) with the all-ones exponent replaced by this loader's 65536.0 and
+// +-131008.0 instead of infinities and NaNs.
 #include <immintrin.h>
 
 #include "loader/rg_float_store.h"
