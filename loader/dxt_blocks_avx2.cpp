@@ -9,8 +9,8 @@
 
 #include "loader/dxt_kernels.h"
 #include "loader/multiply_high.h"
+#include "loader/simd_targets.h"
 
-#define QV_AVX2 __attribute__((target("avx2")))
 
 namespace {
 

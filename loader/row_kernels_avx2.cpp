@@ -7,8 +7,8 @@
 
 #include "loader/rg_float_store.h"
 #include "loader/row_kernels.h"
+#include "loader/simd_targets.h"
 
-#define QV_AVX2 __attribute__((target("avx2,f16c")))
 
 namespace {
 

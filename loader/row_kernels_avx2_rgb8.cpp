@@ -7,8 +7,8 @@
 
 #include "loader/multiply_high.h"
 #include "loader/row_kernels.h"
+#include "loader/simd_targets.h"
 
-#define QV_AVX2 __attribute__((target("avx2")))
 
 namespace {
 

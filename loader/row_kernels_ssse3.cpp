@@ -5,8 +5,8 @@
 
 #include "loader/row_kernels.h"
 #include "loader/row_kernels_sse2.h"
+#include "loader/simd_targets.h"
 
-#define QV_SSSE3 __attribute__((target("ssse3")))
 
 namespace {
 
