@@ -1,5 +1,7 @@
 #include "loader/cpu_features.h"
 
+#include "plugin/export.h"
+
 #include <atomic>
 #include <cpuid.h>
 
@@ -55,15 +57,9 @@ SimdLevel simd_level() {
     return SimdLevel(limit < level ? limit : level);
 }
 
-#if defined(_WIN32)
-#define QV_DDS_SIMD_EXPORT
-#else
-#define QV_DDS_SIMD_EXPORT __attribute__((visibility("default")))
-#endif
-
 // Caps the level for every later call in the process and gives the level now
 // in use, so that a test can tell which paths this processor can run.
-extern "C" QV_DDS_SIMD_EXPORT int qv_dds_simd_limit(int level) {
+extern "C" QV_DDS_EXPORT int qv_dds_simd_limit(int level) {
     if (level < 0) level = 0;
     if (level >= SIMD_LEVEL_COUNT) level = SIMD_LEVEL_COUNT - 1;
     cap.store(uint8_t(level), std::memory_order_relaxed);

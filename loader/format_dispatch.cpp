@@ -1,6 +1,19 @@
 #include <cstring>
+#include <iterator>
 
 #include "loader/loader.h"
+
+namespace {
+
+// By ReaderFamily.
+constexpr bool (*const READERS[])(LoadContext&, const LayoutReader&) = {
+    read_uncompressed_image,  // rows
+    read_dxt_image,           // blocks
+    read_palette_image,       // palette
+};
+static_assert(std::size(READERS) == static_cast<size_t>(ReaderFamily::palette) + 1, "a reader for every family");
+
+}  // namespace
 
 bool dispatch_pixel_format(FileStream& file, LoadJob& job, int32_t attribute_text_mode,
                            ModuleFloatEnvironment& float_environment) {
@@ -17,10 +30,5 @@ bool dispatch_pixel_format(FileStream& file, LoadJob& job, int32_t attribute_tex
     }
     LoadContext load{file, job, header, attribute_text_mode, float_environment};
     const LayoutReader& layout = layout_reader(info->layout);
-    switch (layout.family) {
-    case ReaderFamily::rows: return read_uncompressed_image(load, layout);
-    case ReaderFamily::blocks: return read_dxt_image(load, layout);
-    case ReaderFamily::palette: break;
-    }
-    return read_palette_image(load, layout);
+    return READERS[static_cast<int>(layout.family)](load, layout);
 }

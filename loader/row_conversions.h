@@ -91,12 +91,7 @@ struct SwapRedBlue32 {
     static constexpr uint32_t pixel_bytes = 4;
     static constexpr uint32_t host_bytes = 4;
     static void convert(const uint8_t* file_row, uint8_t* host_row, uint32_t width) {
-        for (uint32_t x = 0; x < width; ++x) {
-            uint32_t v;
-            std::memcpy(&v, file_row + 4 * size_t(x), 4);
-            v = swap_red_blue(v);
-            std::memcpy(host_row + 4 * size_t(x), &v, 4);
-        }
+        swap_red_blue_rgba_row(file_row, host_row, width);
     }
 };
 

@@ -14,6 +14,17 @@ constexpr uint32_t swap_red_blue(uint32_t pixel) {
 }
 static_assert(swap_red_blue(0x40302010u) == 0x40102030u);
 
+// A row of 4-byte pixels with bytes 0 and 2 of each exchanged. Every pixel is
+// read before it is written, so destination may be source itself.
+inline void swap_red_blue_rgba_row(const uint8_t* source, uint8_t* destination, uint32_t width) {
+    for (size_t i = 0; i < size_t(width) * 4; i += 4) {
+        uint32_t pixel;
+        std::memcpy(&pixel, source + i, 4);
+        pixel = swap_red_blue(pixel);
+        std::memcpy(destination + i, &pixel, 4);
+    }
+}
+
 // A row of 3-byte pixels with bytes 0 and 2 of each exchanged. Every pixel is
 // read before it is written, so destination may be source itself.
 //

@@ -2,6 +2,8 @@
 // the one a test planned. Compiled only into the test variant of the module.
 #include "platform/fault_injection.h"
 
+#include "plugin/export.h"
+
 #if !defined(QV_DDS_FAULT_INJECTION)
 #error "fault_injection.cpp belongs to the fault-injection build only"
 #endif
@@ -53,10 +55,4 @@ size_t limit_read(size_t bytes) {
 
 }  // namespace fault_injection
 
-#if defined(_WIN32)
-#define QV_DDS_FAULT_EXPORT
-#else
-#define QV_DDS_FAULT_EXPORT __attribute__((visibility("default")))
-#endif
-
-extern "C" QV_DDS_FAULT_EXPORT fault_injection::Control* qv_dds_fault_control() { return &control; }
+extern "C" QV_DDS_EXPORT fault_injection::Control* qv_dds_fault_control() { return &control; }

@@ -1,7 +1,8 @@
 #pragma once
 
-// The single exported symbol. On Windows the .def file names it (with its
-// ordinal); elsewhere default visibility over -fvisibility=hidden does.
+// What the module exports: _mod_descrip, and in the test variants their
+// controls. On Windows the .def file names each (with its ordinal);
+// elsewhere default visibility over -fvisibility=hidden does.
 #if defined(_WIN32)
 #define QV_DDS_EXPORT
 #else

@@ -14,14 +14,7 @@ const uint8_t* reorder_rgb8_as_bgr8(const void* host_row, uint8_t* converted, ui
 }
 
 const uint8_t* reorder_rgba8_as_bgra8(const void* host_row, uint8_t* converted, uint32_t width) {
-    const auto* source = static_cast<const uint8_t*>(host_row);
-    const size_t bytes = size_t(width) * 4;
-    for (size_t i = 0; i < bytes; i += 4) {
-        uint32_t pixel;
-        std::memcpy(&pixel, source + i, 4);
-        pixel = swap_red_blue(pixel);
-        std::memcpy(converted + i, &pixel, 4);
-    }
+    swap_red_blue_rgba_row(static_cast<const uint8_t*>(host_row), converted, width);
     return converted;
 }
 

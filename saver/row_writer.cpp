@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/float_environment.h"
+#include "saver/saver.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ int32_t fail(DdsWriter& writer) {
 uint32_t data_start(const DdsWriter& writer) { return DDS_HEADER_SIZE + writer.header.dwPitchOrLinearSize; }
 
 // Fits in 32 bits: writer_set_size refuses wider rows.
-uint32_t row_size(const DdsWriter& writer) { return writer.header.dwWidth * writer.bytes_per_pixel; }
+uint32_t row_size(const DdsWriter& writer) { return writer.header.dwWidth * file_bytes_per_pixel(*writer.format); }
 
 // A negative index would land in the header or before the file; the last
 // positive one would leave no room to count the row after it.
@@ -64,7 +65,7 @@ int32_t writer_put_row(void* user_data, int32_t row, const void* pixels) {
     if (!writer.header_written && !write_header(writer)) return fail(writer);
 
     const uint32_t bytes = row_size(writer);
-    const uint8_t* data = writer.prepare_row(pixels, writer.converted_row.data(), writer.header.dwWidth);
+    const uint8_t* data = writer.format->file_row.prepare(pixels, writer.converted_row.data(), writer.header.dwWidth);
     if (!move_to_row(writer, row, data, bytes)) return fail(writer);
     if (writer.rows_in_file == row) writer.rows_in_file = row + 1;
     ++writer.current_row;
@@ -92,12 +93,12 @@ void writer_set_size(void* user_data, uint32_t width, uint32_t height) {
     writer.size_set = true;
     writer.converted_row.reset();
 
-    const uint64_t bytes = uint64_t(width) * writer.bytes_per_pixel;
+    const uint64_t bytes = uint64_t(width) * file_bytes_per_pixel(*writer.format);
     if (bytes > std::numeric_limits<uint32_t>::max()) {
         fail(writer);
         return;
     }
-    if (width != 0 && writer.converts_rows) {
+    if (width != 0 && converts_rows(*writer.format)) {
         writer.converted_row = AlignedBuffer(size_t(bytes));
         if (!writer.converted_row) fail(writer);
     }

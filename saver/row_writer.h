@@ -17,14 +17,14 @@
 #include "plugin/module_descriptor.h"
 #include "saver/pixel_order.h"
 
+struct KindFormat;
+
 struct DdsWriter {
     int32_t status = STATUS_OK;
     FileStream* file = nullptr;
+    const KindFormat* format = nullptr;  // the kind's row: its file layout and row preparation
     bool header_written = false;
-    uint32_t bytes_per_pixel = 0;
     AlignedBuffer converted_row;  // one file row, converting kinds only
-    bool converts_rows = false;
-    RowPreparer prepare_row = host_row_as_is;  // the kind's, from its KindFormat row
     int32_t current_row = 0;   // file position, in data rows from the first
     int32_t rows_in_file = 0;  // one past the highest row written, fillers included
     DdsHeader header{};
@@ -40,7 +40,7 @@ int32_t writer_finish(void* user_data, int32_t host_status);
 void writer_set_size(void* user_data, uint32_t width, uint32_t height);
 void writer_set_attribute(void* user_data, int32_t id, uintptr_t value, double number);
 void writer_set_palette_entry(void* user_data, uint32_t index, const uint8_t* entry);
-// 0 when the row was written, else STATUS_FAILED. The writer's prepare_row
+// 0 when the row was written, else STATUS_FAILED. The kind's row preparation
 // makes the file row.
 int32_t writer_put_row(void* user_data, int32_t row, const void* pixels);
 

@@ -17,9 +17,7 @@ void apply_kind_format(DdsWriter& writer, const KindFormat& format) {
     writer.header.dwFlags |= format.extra_flags;
     writer.header.dwCaps |= format.extra_caps;
     writer.header.dwPitchOrLinearSize = format.pitch_or_linear_size;
-    writer.bytes_per_pixel = file_bytes_per_pixel(format);
-    writer.converts_rows = converts_rows(format);
-    writer.prepare_row = format.file_row.prepare;
+    writer.format = &format;
 }
 
 }  // namespace

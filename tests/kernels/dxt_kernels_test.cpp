@@ -63,12 +63,7 @@ const Variant& variant_decoded_by(KernelSlot<BlockRowDecoder> decoder) {
 
 // The decoders of every runnable path that differ (SSSE3 reuses SSE2's).
 std::vector<std::pair<SimdLevel, BlockRowDecoder>> decoders(const Variant& variant) {
-    std::vector<std::pair<SimdLevel, BlockRowDecoder>> found;
-    for (SimdLevel level : runnable_levels()) {
-        const BlockRowDecoder decoder = kernel_for(level, variant.decoder);
-        if (found.empty() || found.back().second != decoder) found.emplace_back(level, decoder);
-    }
-    return found;
+    return distinct_kernels<BlockRowDecoder>(variant.decoder);
 }
 
 // Decodes `blocks` in block rows of up to 4096 with each path's decoder and

@@ -55,14 +55,7 @@ const std::vector<RowCase>& cases() {
 
 // The kernels of the runnable paths that differ, scalar's included (it
 // converts nothing, which the checks below allow).
-std::vector<std::pair<SimdLevel, RowKernel>> kernels(const RowCase& c) {
-    std::vector<std::pair<SimdLevel, RowKernel>> found;
-    for (SimdLevel level : runnable_levels()) {
-        const RowKernel kernel = kernel_for(level, c.kernel);
-        if (found.empty() || found.back().second != kernel) found.emplace_back(level, kernel);
-    }
-    return found;
-}
+std::vector<std::pair<SimdLevel, RowKernel>> kernels(const RowCase& c) { return distinct_kernels<RowKernel>(c.kernel); }
 
 // The pixels a kernel says it converted agree with the rules; a vector
 // path must have converted all but the last few.
