@@ -18,6 +18,26 @@ enum class PixelLayout : uint8_t {
 
 inline constexpr int PIXEL_LAYOUT_COUNT = static_cast<int>(PixelLayout::count);
 
+// The tables with one row per layout keep PixelLayout order: a row left out
+// shifts or zero-fills the ones behind it. The first layout whose row is not
+// in its place, or PixelLayout::count when every row is.
+template <typename Row>
+constexpr PixelLayout first_layout_out_of_place(const Row (&rows)[PIXEL_LAYOUT_COUNT]) {
+    for (int i = 0; i < PIXEL_LAYOUT_COUNT; ++i)
+        if (static_cast<int>(rows[i].layout) != i) return PixelLayout(i);
+    return PixelLayout::count;
+}
+
+// static_assert(LayoutRowInPlace<first_layout_out_of_place(TABLE)>::value):
+// where a row is missing, the compiler's message names the layout, as in
+// "LayoutRowInPlace<PixelLayout::A8P8>".
+template <PixelLayout Missing>
+struct LayoutRowInPlace {
+    static_assert(Missing == PixelLayout::count,
+                  "a table of layouts has no row in its place for the layout this instantiation names");
+    static constexpr bool value = true;
+};
+
 // Which of the four masks a mask row compares (whole 32-bit equality).
 enum MaskTest : uint8_t { TEST_R = 1, TEST_G = 2, TEST_B = 4, TEST_A = 8, TEST_RGB = 7, TEST_RGBA = 15 };
 
@@ -108,10 +128,9 @@ constexpr const PixelLayoutInfo* find_pixel_layout(const DdsPixelFormat& pf) {
     return index < PIXEL_LAYOUT_COUNT ? &PIXEL_LAYOUTS[index] : nullptr;
 }
 
-// One row per layout, in PixelLayout order: a row left out shifts or
-// zero-fills the ones behind it, and either fails here.
+static_assert(LayoutRowInPlace<first_layout_out_of_place(PIXEL_LAYOUTS)>::value);
 static_assert([] {
-    for (int i = 0; i < PIXEL_LAYOUT_COUNT; ++i)
-        if (static_cast<int>(PIXEL_LAYOUTS[i].layout) != i || PIXEL_LAYOUTS[i].name == nullptr) return false;
+    for (const PixelLayoutInfo& row : PIXEL_LAYOUTS)
+        if (row.name == nullptr) return false;
     return true;
-}(), "PIXEL_LAYOUTS rows follow the PixelLayout order");
+}(), "every PIXEL_LAYOUTS row has a name");

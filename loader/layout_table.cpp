@@ -86,12 +86,8 @@ constexpr LayoutReader LAYOUT_READERS[PIXEL_LAYOUT_COUNT] = {
 };
 
 // Exactly one row per layout, in PixelLayout order: a surplus row does not
-// compile, and a missing one shifts or zero-fills the rows behind it.
-static_assert([] {
-    for (int i = 0; i < PIXEL_LAYOUT_COUNT; ++i)
-        if (static_cast<int>(LAYOUT_READERS[i].layout) != i) return false;
-    return true;
-}(), "LAYOUT_READERS rows follow the PixelLayout order");
+// compile, and a missing one is named.
+static_assert(LayoutRowInPlace<first_layout_out_of_place(LAYOUT_READERS)>::value);
 
 static_assert([] {
     for (const LayoutReader& row : LAYOUT_READERS)
