@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tools/file_format/seeded_random.h"
+#include "tools/host/seeded_random.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "loader/kernel_tables.h"
 #include "loader/layout_table.h"
 #include "plugin/image_sink.h"
-#include "tools/file_format/seeded_random.h"
+#include "tools/host/seeded_random.h"
 
 namespace {
 

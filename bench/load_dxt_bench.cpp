@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "plugin/module_descriptor.h"
 #include "bench/bench_module.h"
+#include "plugin/module_descriptor.h"
 #include "tools/file_format/file_layouts.h"
-#include "tools/file_format/seeded_random.h"
 #include "tools/host/host_jobs.h"
 #include "tools/host/module_library.h"
+#include "tools/host/seeded_random.h"
 
 namespace {
 

@@ -24,10 +24,10 @@
 #endif
 
 #include "tests/kernels/row_rules.h"
-#include "tests/kernels/seeded_random.h"
 #include "tests/support/dds_builder.h"
 #include "tests/support/sample_files.h"
 #include "tools/host/host_jobs.h"
+#include "tools/host/seeded_random.h"
 
 namespace {
 

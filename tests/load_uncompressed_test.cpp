@@ -18,7 +18,7 @@ namespace {
 
 constexpr uint32_t WIDTH = 3, HEIGHT = 2;
 
-// The header signature and the host kind come from the tests' layout table.
+// The header signature and the host kind come from the file-format kit's layout table.
 struct LayoutCase {
     const char* layout;
     Bytes file;  // six pixels, rows top first

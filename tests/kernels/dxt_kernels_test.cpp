@@ -17,7 +17,7 @@
 #include "tests/kernels/dxt_rules.h"
 #include "tests/kernels/kernel_paths.h"
 #include "tests/kernels/module_kernels.h"
-#include "tests/kernels/seeded_random.h"
+#include "tools/host/seeded_random.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ struct Variant {
 };
 
 // One variant per decoder of the accelerated block layouts (DXT2 and DXT4
-// share theirs with DXT3 and DXT5): block sizes from the tests' layout table,
+// share theirs with DXT3 and DXT5): block sizes from the file-format kit's layout table,
 // the decoder from the module's.
 const std::vector<Variant>& variants() {
     static const std::vector<Variant> all = [] {

@@ -17,7 +17,7 @@
 #include "tests/kernels/kernel_paths.h"
 #include "tests/kernels/module_kernels.h"
 #include "tests/kernels/row_rules.h"
-#include "tests/kernels/seeded_random.h"
+#include "tools/host/seeded_random.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "loader/layout_table.h"
-#include "tests/kernels/seeded_random.h"
+#include "tools/host/seeded_random.h"
 
 namespace {
 

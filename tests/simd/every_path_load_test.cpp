@@ -13,12 +13,12 @@
 #include "tests/kernels/accelerated_layouts.h"
 #include "tests/kernels/dxt_rules.h"
 #include "tests/kernels/row_rules.h"
-#include "tests/kernels/seeded_random.h"
 #include "tests/simd/simd_paths.h"
 #include "tests/support/dds_builder.h"
 #include "tests/support/sample_files.h"
 #include "tests/support/test_env.h"
 #include "tools/host/host_jobs.h"
+#include "tools/host/seeded_random.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/kernels/seeded_random.h"
 #include "tests/simd/simd_paths.h"
 #include "tests/support/dds_builder.h"
 #include "tests/support/test_env.h"
 #include "tools/file_format/file_layouts.h"
 #include "tools/host/host_jobs.h"
+#include "tools/host/seeded_random.h"
 
 namespace {
 
