@@ -1,8 +1,8 @@
 // The layouts the module has vector kernels for, each with the rule its
 // pixels follow: one list for the kernel tests and the every-path load tests.
-// Sizes and host kinds come from the file-format kit's layout table, and a kernel test
-// checks that the list is exactly what the module's kernel tables accelerate,
-// so a new kernel without a row here fails.
+// Sizes and host kinds come from the file-format kit's layout table, and a
+// kernel test checks that the list is exactly what the module's kernel
+// tables accelerate, so a new kernel without a row here fails.
 #pragma once
 
 #include <cstdint>

@@ -32,8 +32,9 @@ struct RowCase {
     bool ten_bit_fields;  // 10:10:10:2
 };
 
-// One case per accelerated row layout: its sizes from the tests' layout
-// table, its kernel and whether it converts in place from the module's.
+// One case per accelerated row layout: its sizes from the file-format kit's
+// layout table, its kernel and whether it converts in place from the
+// module's.
 const std::vector<RowCase>& cases() {
     static const std::vector<RowCase> all = [] {
         std::vector<RowCase> found;
