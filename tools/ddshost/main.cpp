@@ -314,7 +314,7 @@ int run(const std::vector<std::string>& words) {
     if (!wrong.empty()) return usage_error(wrong);
     for (const std::string& refused : inputs.refused) std::fprintf(stderr, "ddshost: %s\n", refused.c_str());
     const int refusals = inputs.refused.empty() ? 0 : 1;
-    if (options.files.empty()) return refusals;
+    if (options.files.empty() && refusals != 0) return refusals;
     // A wildcard that matched nothing is no picture to read.
     if (command->bit == SAVE && is_pattern(options.files.front())) {
         std::fprintf(stderr, "ddshost: no file matches %s\n", options.files.front().c_str());
