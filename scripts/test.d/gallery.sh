@@ -108,6 +108,7 @@ make_name_files() {
     cp L8.dds asc/b.dds
     cp A8.dds ./-A8.dds
     base64 -d <<<"$TRNS_PNG" >é中国.png
+    base64 -d <<<"$TRNS_PNG" >"spaced/a b.png"
     part=$(printf 'd%.0s' {1..120})
     mkdir -p "lp/$part/$part/$part"
     for name in x y z; do cp A8.dds "lp/$part/$part/$part/$name.dds"; done
@@ -201,6 +202,7 @@ FINDINGS_WINDOWS='
 0|中国2.dds	D3DFMT_A8R8G8B8	2x1	KIND_RGBA8	STATUS_OK|save é中*.png -o 中国2.dds --kind rgba8
 1|ddshost: no file matches nothing*.png|save nothing*.png -o nothing.dds --kind rgba8
 2|ddshost: save takes one picture, not |save *.png -o many.dds --kind rgba8
+0|spaced.dds	D3DFMT_A8R8G8B8	2x1	KIND_RGBA8	STATUS_OK|save spaced\a?b.png -o spaced.dds --kind rgba8
 '
 
 # finding_checks TABLE: runs each row of TABLE with the host in `ddshost`, in $at.
