@@ -8,6 +8,9 @@
 # Chromium to check that every image on it shows. Only the browser part is
 # skipped, and only when chromium is not installed.
 set -euo pipefail
+# Wine reads the Unix command line in the locale's character set, and the
+# checks name files in other scripts: UTF-8 whatever the caller's locale.
+export LC_ALL=C.UTF-8
 cd "$(dirname "$0")/../.."
 root=$(pwd)
 build=$root/build/native
@@ -88,7 +91,32 @@ make_finding_files() {
     # Floats outside 0..1: 2 and -1, saved through the module as mono_f32.
     printf 'Pf\n2 1\n-1.0\n\x00\x00\x00\x40\x00\x00\x80\xbf' >floats.pfm
     base64 -d <<<"$TRNS_PNG" >trns.png
+    make_name_files
     cd "$root"
+}
+
+# Names of other scripts, with spaces, and of paths past Windows's 260
+# characters (lp) and Linux's 4096 (deep), in the current folder.
+make_name_files() {
+    local part
+    mkdir -p nm nm2 cjk1 spaced asc
+    cp A8.dds nm/中国.dds
+    cp L8.dds nm2/é.dds
+    cp L8.dds cjk1/日本.dds
+    cp A8.dds "spaced/a b.dds"
+    cp A8.dds asc/a.dds
+    cp L8.dds asc/b.dds
+    cp A8.dds ./-A8.dds
+    base64 -d <<<"$TRNS_PNG" >é中国.png
+    base64 -d <<<"$TRNS_PNG" >"spaced/a b.png"
+    part=$(printf 'd%.0s' {1..120})
+    mkdir -p "lp/$part/$part/$part"
+    for name in x y z; do cp A8.dds "lp/$part/$part/$part/$name.dds"; done
+    part=$(printf 'd%.0s' {1..250})
+    local top=$PWD
+    mkdir deep
+    # Step by step: no single path may be that long.
+    (cd deep && for _ in {1..20}; do mkdir "$part" && cd "$part"; done && cp "$top/A8.dds" x.dds)
 }
 
 # Each finding as (exit status, expected words, command): the words are
@@ -96,12 +124,13 @@ make_finding_files() {
 # together (one message per failure); a word "@FILE=TEXT" means FILE holds
 # TEXT, "!FILE" that FILE does not exist. A bad-arguments row (exit 2) must
 # print one line on the error stream and nothing else. Commands run in the
-# folder of make_finding_files; "pipe.dds" is a FIFO that a writer fills.
+# folder of make_finding_files; "pipe.dds" is a FIFO that a writer fills; a
+# command word "" is an empty word.
 FINDINGS_BOTH='
 0|KIND_RGBA8	STATUS_OK|info pipe.dds
 0|pipe.png|load pipe.dds -o pipe.png
 0|D3DFMT_A8	95x64|--module QV_DDS.p info A8.dds
-1|cannot load no-such.p: |--module no-such.p info A8.dds
+1|cannot load no-such.p: No such file or directory|--module no-such.p info A8.dds
 1|full.dds: STATUS_FAILED (cannot write full.dds: No space left on device)|save rgba.png -o full.dds --kind rgba8
 1|cannot write full.png: No space left on device|load A8.dds -o full.png
 1|cannot write full.pfm: No space left on device|load R32F.dds -o full.pfm
@@ -135,22 +164,50 @@ FINDINGS_BOTH='
 0|read	D3DFMT_P8	KIND_INDEXED8;;read	D3DFMT_DXT5	KIND_RGBA8;;saved	KIND_RGBA8	D3DFMT_A8R8G8B8;;saved	KIND_RGB_F32	D3DFMT_A32B32G32R32F|formats
 0|./sub/A8.dds	D3DFMT_A8;;./sub/L8.dds	D3DFMT_L8|info ./sub
 0|./out/A8.png|load A8.dds -d ./out
+0|中国.dds	D3DFMT_A8;;é.dds	D3DFMT_L8;;日本.dds	D3DFMT_L8;;a b.dds	D3DFMT_A8;;4 files, 4 done, 0 failed|info nm nm2 cjk1 spaced
+0|cjk1/日本.dds	D3DFMT_L8|info cjk1/日本.dds
+0|中国.png;;é.png;;日本.png;;a b.png;;@nd/中国.png=PNG;;@nd/é.png=PNG;;@nd/a b.png=PNG|load nm nm2 cjk1 spaced -d nd
+0|é中国.dds	D3DFMT_A8R8G8B8	2x1	KIND_RGBA8	STATUS_OK|save é中国.png -o é中国.dds --kind rgba8
+0|é中国.dds	D3DFMT_A8R8G8B8	2x1	KIND_RGBA8	STATUS_OK;;@日本.png=PNG|load é中国.dds -o 日本.png
+0|@ng/index.html=>中国.dds<;;@ng/index.html=>a b.dds<;;@ng/index.html="images/0004-a b.png";;@ng/images/0001-中国.png=PNG;;@ng/images/0004-a b.png=PNG|gallery nm nm2 cjk1 spaced -o ng
+0|x.dds	D3DFMT_A8;;y.dds	D3DFMT_A8;;z.dds	D3DFMT_A8;;3 files, 3 done, 0 failed|info lp
+0|@lpout/x.png=PNG;;@lpout/z.png=PNG|load lp -d lpout
+2|ddshost: load -o takes one file, not 3; use -d DIR; try ddshost --help;;!lpone.png|load lp -o lpone.png
+2|ddshost: save writes DDS files: name the output *.dds, not o.png; try ddshost --help;;!o.png|save rgba.png -o o.png --kind rgba8
+1|cannot load kernel32.dll: No such file or directory|--module kernel32.dll info A8.dds
+1|cannot load QV_DDS_faults.p: No such file or directory|--module QV_DDS_faults.p info A8.dds
+1|module no-such.p;;ddshost: cannot load no-such.p: No such file or directory|--module no-such.p --version
+2|ddshost: --module takes a path, not an empty word; try ddshost --help|--module "" info A8.dds
+2|ddshost: --module given twice; try ddshost --help|--module QV_DDS.p --module QV_DDS.p info A8.dds
+2|ddshost: -o given twice; try ddshost --help|load A8.dds -o a.png -o b.png
+0|-A8.dds	D3DFMT_A8|info -- -A8.dds
 '
 FINDINGS_LINUX='
 0|out/A8.png|load A8.dds -d out
+1|ddshost: cannot read the folder deep/;;: File name too long|info deep
+0|nm/中国.dds	D3DFMT_A8;;a b.dds	D3DFMT_A8|info nm spaced
 '
 FINDINGS_WINDOWS='
 0|sub/A8.dds	D3DFMT_A8;;sub/L8.dds	D3DFMT_L8|info sub/*.dds
 0|sub\A8.dds	D3DFMT_A8|info sub
 1|(no file matches nothing*.dds)|info nothing*.dds
-1|cannot load no-such.p: Module not found (error 126)|--module no-such.p info A8.dds
+1|cannot load no-such.p: No such file or directory|--module no-such.p info A8.dds
 1|cannot load bad.p: ;; (error 193)|--module bad.p info A8.dds
 0|out\A8.png|load A8.dds -d out
+0|nm\中国.dds	D3DFMT_A8|info nm\*
+0|cjk1\日本.dds	D3DFMT_L8|info cjk1\日本.dds
+0|nm\中国.dds	D3DFMT_A8;;spaced\a b.dds	D3DFMT_A8|info nm spaced
+0|nd\中国.png;;nd\a b.png|load nm\中国.dds spaced -d nd
+2|ddshost: load -o takes one file, not 2; use -d DIR; try ddshost --help;;!ascone.png|load asc\*.dds -o ascone.png
+0|中国2.dds	D3DFMT_A8R8G8B8	2x1	KIND_RGBA8	STATUS_OK|save é中*.png -o 中国2.dds --kind rgba8
+1|ddshost: no file matches nothing*.png|save nothing*.png -o nothing.dds --kind rgba8
+2|ddshost: save takes one picture, not |save *.png -o many.dds --kind rgba8
+0|spaced.dds	D3DFMT_A8R8G8B8	2x1	KIND_RGBA8	STATUS_OK|save spaced\a?b.png -o spaced.dds --kind rgba8
 '
 
 # finding_checks TABLE: runs each row of TABLE with the host in `ddshost`, in $at.
 finding_checks() {
-    local row want words command got word file text writer
+    local row want words command got word file text writer index
     while IFS= read -r row; do
         [[ -n $row ]] || continue
         want=${row%%|*}
@@ -165,8 +222,11 @@ finding_checks() {
             writer=$!
         fi
         got=0
-        # shellcheck disable=SC2086 # the words are the command line; set -f keeps * and ? for the host
-        (set -f; cd "$at" && exec "${ddshost[@]}" $command) >"$work/out" 2>"$work/err" || got=$?
+        # The words of the command line as written, * and ? kept for the host; "" is an empty word.
+        local -a argv
+        read -r -a argv <<<"$command"
+        for index in "${!argv[@]}"; do [[ ${argv[index]} != '""' ]] || argv[index]=; done
+        (cd "$at" && exec "${ddshost[@]}" "${argv[@]}") >"$work/out" 2>"$work/err" || got=$?
         [[ -z $writer ]] || { kill "$writer" 2>/dev/null || true; wait "$writer" 2>/dev/null || true; }
         if [[ $got != "$want" ]]; then
             fail "exit $got, not $want: ddshost $command"$'\n'"$(last_run "$got")"
@@ -275,8 +335,9 @@ host_checks() {
     base64 -d <<<"$TRNS_PNG" >"$work/trns.png"
     expect_exit 0 "${ddshost[@]}" save "$work/trns.png" -o "$work/trns.dds" --kind indexed8
     expect_message "the palette's alpha (tRNS) is dropped" "a tRNS palette saved as indexed8"
-    expect_exit 0 "${ddshost[@]}" save "$work/rgba.png" -o "$work/rgba-saved.png" --kind rgba8
-    expect_message 'warning: the name does not end in ".dds"' "a DDS file named *.png"
+    expect_exit 2 "${ddshost[@]}" save "$work/rgba.png" -o "$work/rgba-saved.png" --kind rgba8
+    expect_message 'save writes DDS files: name the output *.dds, not ' "a DDS file named *.png"
+    [[ ! -e $work/rgba-saved.png ]] || fail "a save named *.png wrote the file"
     expect_exit 0 "${ddshost[@]}" save "$work/rgba.png" -o "$work/rgba-saved.dds" --kind rgba8
     [[ ! -s $work/err ]] || fail "a lossless save said: $(head -c 200 "$work/err")"
 

@@ -19,6 +19,7 @@
 #include "tools/ddshost/pictures.h"
 #include "tools/ddshost/raw_dump.h"
 #include "tools/ddshost/stdio_file.h"
+#include "tools/ddshost/system_names.h"
 #include "tools/host/host_jobs.h"
 
 namespace fs = std::filesystem;
@@ -167,11 +168,14 @@ std::string unique_name(std::set<std::string>& taken, const std::string& stem, c
     return name;
 }
 
-// A name that needs no escaping in a file system or a URL.
+// The stem as a name that a file system takes and a page can link to
+// unescaped: letters of any script (bytes past ASCII), digits and spaces are
+// kept; punctuation that a file system or a URL reads as syntax is not.
 std::string plain_name(const std::string& stem) {
     std::string name;
     for (char c : stem) {
-        const bool plain = std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.';
+        const auto byte = static_cast<unsigned char>(c);
+        const bool plain = std::isalnum(byte) || byte >= 0x80 || c == ' ' || c == '-' || c == '_' || c == '.';
         name += plain ? c : '_';
     }
     return name.empty() ? "image" : name;
@@ -183,7 +187,7 @@ bool write_picture(const std::string& path, const Picture& picture, PngEffort ef
 
 bool make_folder(const std::string& folder) {
     std::error_code fs_error;
-    fs::create_directories(folder, fs_error);
+    fs::create_directories(native_path(folder), fs_error);
     if (!fs_error) return true;
     std::fprintf(stderr, "ddshost: cannot create %s: %s\n", folder.c_str(), fs_error.message().c_str());
     return false;
@@ -194,17 +198,18 @@ bool make_folder(const std::string& folder) {
 // can. The file is left as the saver left it.
 std::string output_failure(const std::string& path) {
     std::error_code ignored;
-    const bool existed = fs::exists(path, ignored);
-    const bool plain = fs::is_regular_file(path, ignored);
-    const uintmax_t size = plain ? fs::file_size(path, ignored) : 0;
+    const fs::path file = native_path(path);
+    const bool existed = fs::exists(file, ignored);
+    const bool plain = fs::is_regular_file(file, ignored);
+    const uintmax_t size = plain ? fs::file_size(file, ignored) : 0;
     File probe(std::fopen(path.c_str(), "ab"));
     if (!probe) return open_failure("create", path);
     static const char zeros[4096] = {};
     const bool wrote = std::fwrite(zeros, 1, sizeof zeros, probe.get()) == sizeof zeros;
     std::string error;
     const bool ok = close_written(std::move(probe), wrote, path, error);
-    if (!existed) fs::remove(path, ignored);
-    else if (plain) fs::resize_file(path, size, ignored);
+    if (!existed) fs::remove(file, ignored);
+    else if (plain) fs::resize_file(file, size, ignored);
     return ok ? "" : error;
 }
 
@@ -236,7 +241,7 @@ int run_load(const ModuleLibrary& module, const CommandOptions& options) {
     for (size_t i = 0; i < options.files.size(); ++i) {
         progress.step(i, options.files[i]);
         const LoadedFile file = load_file(module, options.files[i], load);
-        const std::string stem = plain_name(fs::path(file.path).stem().string());
+        const std::string stem = plain_name(file_stem(file.path));
         if (options.raw) {
             // Every file gets its dump, failed ones too: the outcome is part of what is compared.
             std::string error;
@@ -286,10 +291,6 @@ int run_save(const ModuleLibrary& module, const CommandOptions& options) {
     }
     const HostImage image = host_image_from_picture(picture, options.kind);
     for (const std::string& lost : image.notes) std::fprintf(stderr, "ddshost: %s: note: %s\n", source.c_str(), lost.c_str());
-    // The saver writes any name; the loader opens only ".dds" ones.
-    if (!loader_takes_name(options.output))
-        std::fprintf(stderr, "ddshost: %s: warning: the name does not end in \".dds\": the loader will not open it\n",
-                     options.output.c_str());
 
     std::vector<int32_t> order(image.height);
     std::iota(order.begin(), order.end(), 0);
@@ -356,7 +357,7 @@ int run_gallery(const ModuleLibrary& module, const CommandOptions& options) {
         if (!file.record.rows.empty() && !file.record.pixels.empty() && file.width() > 0 && file.height() > 0) {
             char number[32];
             std::snprintf(number, sizeof number, "%04zu-", i + 1);
-            const std::string name = std::string(number) + plain_name(fs::path(file.path).stem().string()) + ".png";
+            const std::string name = std::string(number) + plain_name(file_stem(file.path)) + ".png";
             std::string error;
             if (write_png(join_path(images, name), picture_from_load(file.record, false), options.png, error)) {
                 tile.image = "images/" + name;

@@ -1,6 +1,6 @@
 // File names as ddshost reads them: extensions, the loader's name rule, paths
-// put together in the user's own style, the inputs that folders and
-// wildcards stand for, and where the module file is when no one names it.
+// put together in the user's own style, and where the module file is when no
+// one names it.
 #pragma once
 
 #include <string>
@@ -16,12 +16,8 @@ bool loader_takes_name(const std::string& path);
 // Windows "\" when it uses none), so printed paths do not mix "/" and "\".
 std::string join_path(const std::string& folder, const std::string& name);
 
-// The files the command line names: a folder stands for the *.dds files
-// beneath it, sorted; on Windows a name with * or ? for the files it
-// matches, sorted, as Windows programs expand wildcards themselves. A folder
-// without such files, and a pattern that matches none, stay as given, for
-// the command to report.
-std::vector<std::string> expand_inputs(const std::vector<std::string>& arguments);
+// The last part of `path` without its extension: "a b" for "dir/a b.dds".
+std::string file_stem(const std::string& path);
 
 // On Windows: * or ? in the last part of the name.
 bool is_pattern(const std::string& path);

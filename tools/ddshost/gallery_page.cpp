@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "tools/ddshost/stdio_file.h"
+#include "tools/ddshost/system_names.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ std::string tile_element(const GalleryTile& tile) {
     html += "<div class=\"view\">";
     html += tile.image.empty() ? "<div class=\"none\">no image</div>" : image_element(tile);
     html += "</div><figcaption><div class=\"name\">" +
-            escape(std::filesystem::path(tile.path).filename().string()) + "</div>";
+            escape(path_text(native_path(tile.path).filename())) + "</div>";
     html += "<div>" + escape(tile.layout) + "</div>";
     html += "<div>" + escape(tile.size) + " &middot; " + escape(tile.kind) + "</div>";
     html += "<div><span class=\"status " + std::string(failed ? "bad" : noted ? "noted" : "ok") + "\">" + escape(tile.status) +
@@ -118,7 +119,7 @@ std::string count_text(size_t files, size_t failed) {
 }
 
 std::string folder_of(const GalleryTile& tile) {
-    const std::string folder = std::filesystem::path(tile.path).parent_path().string();
+    const std::string folder = path_text(native_path(tile.path).parent_path());
     return folder.empty() ? "." : folder;
 }
 

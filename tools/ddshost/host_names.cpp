@@ -9,6 +9,7 @@
 #include "plugin/module_descriptor.h"
 #include "tools/ddshost/file_names.h"
 #include "tools/ddshost/stdio_file.h"
+#include "tools/ddshost/system_names.h"
 #include "tools/file_format/dxgi_formats.h"
 
 namespace ff = file_format;
@@ -124,13 +125,18 @@ std::optional<int32_t> parse_kind(std::string_view text) {
 HeaderInfo inspect_file(const std::string& path) {
     HeaderInfo info;
     std::error_code fs_error;
-    const auto type = std::filesystem::status(path, fs_error).type();
+    const auto type = std::filesystem::status(native_path(path), fs_error).type();
     if (type == std::filesystem::file_type::directory) {
         info.layout_text = "(a folder without .dds files)";
         return info;
     }
     if (is_pattern(path) && type == std::filesystem::file_type::not_found) {
         info.layout_text = in_brackets("no file matches " + path);
+        return info;
+    }
+    // A name the system cannot even look up, such as one too long.
+    if (type == std::filesystem::file_type::none) {
+        info.layout_text = in_brackets("cannot open " + path + ": " + fs_error.message());
         return info;
     }
     if (type != std::filesystem::file_type::regular && type != std::filesystem::file_type::not_found) {
@@ -155,7 +161,7 @@ HeaderInfo inspect_file(const std::string& path) {
         }
         return info;
     }
-    info.file_size = std::filesystem::file_size(path, fs_error);
+    info.file_size = std::filesystem::file_size(native_path(path), fs_error);
     info.header = ff::read_header({bytes, got});
     if (info.header.magic != ff::DDS_MAGIC) {
         info.layout_text = "(not a DDS file)";

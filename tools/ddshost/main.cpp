@@ -1,6 +1,7 @@
 // ddshost: a reference host for the module. It loads the module file at run
 // time as a real host does (the descriptor, its table, the entries, real job
 // records and sinks) and shows what the module makes of DDS files.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -10,6 +11,10 @@
 #include "tools/ddshost/commands.h"
 #include "tools/ddshost/file_names.h"
 #include "tools/ddshost/host_names.h"
+#include "tools/ddshost/input_files.h"
+#if defined(_WIN32)
+#include "tools/ddshost/system_names.h"
+#endif
 
 namespace {
 
@@ -50,6 +55,7 @@ constexpr CommandRow COMMANDS[] = {
 
 constexpr const char* USAGE_TAIL = R"(kinds: rgb8 mono8 indexed8 mono_f32 rgb_f32 rgba8 rgba_f32
 A folder stands for the *.dds files beneath it, sorted; on Windows, ddshost expands * and ?.
+Each option is given once; "--" ends the options, so a file may begin with "-".
 Float kinds go to 16-bit PNG clipped to 0..1 (with a note), or with --float to PFM
 (alpha in NAME.alpha.pfm). The module is the one this build made (or the one beside ddshost
 once installed), unless --module PATH or QV_DDS_MODULE names another.
@@ -78,11 +84,15 @@ int show_help(const std::string&) {
     return 0;
 }
 
-// The module file is named, not opened: the version is wanted most when a
-// module will not load.
+// The module file is named, not loaded: the version is wanted most when a
+// module will not load. A file that is not there is said, as a command would.
 int show_version(const std::string& module_path) {
     std::printf("ddshost %s\nmodule %s\n", QV_DDS_VERSION, module_path.c_str());
-    return 0;
+    std::fflush(stdout);
+    const std::string missing = missing_module(module_path);
+    if (missing.empty()) return 0;
+    std::fprintf(stderr, "ddshost: %s\n", missing.c_str());
+    return 1;
 }
 
 std::string module_path_of(const CommandOptions& options) {
@@ -204,7 +214,8 @@ std::string check_command(const CommandRow& command, const CommandOptions& optio
     if (command.bit == LOAD) {
         if (options.output.empty() == options.directory.empty()) return "load needs either -o OUT or -d DIR";
         if (!options.output.empty()) {
-            if (options.files.size() > 1) return "load -o takes one file; use -d DIR";
+            if (options.files.size() > 1)
+                return "load -o takes one file, not " + std::to_string(options.files.size()) + "; use -d DIR";
             if (!has_extension(options.output, ".png") && !has_extension(options.output, ".pfm"))
                 return "load -o writes PNG or PFM: name the output *.png or *.pfm, not " + options.output;
             if (options.keep_floats) return "--float goes with -d; with -o, name the output *.pfm";
@@ -213,7 +224,12 @@ std::string check_command(const CommandRow& command, const CommandOptions& optio
         if (options.raw && options.keep_floats) return "--raw and --float do not go together";
     }
     if (command.bit == SAVE) {
+        if (options.files.size() > 1)
+            return "save takes one picture, not " + std::to_string(options.files.size());
         if (options.files.size() != 1 || options.output.empty()) return "save needs IN.png -o OUT.dds";
+        // The saver writes any name, but the loader opens only ".dds" ones.
+        if (!loader_takes_name(options.output))
+            return "save writes DDS files: name the output *.dds, not " + options.output;
         const std::string& source = options.files.front();
         if (!has_extension(source, ".png") && !has_extension(source, ".pfm"))
             return "save reads PNG or PFM files, not " + source;
@@ -224,42 +240,58 @@ std::string check_command(const CommandRow& command, const CommandOptions& optio
     return "";
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    // Options that act at once win over everything else on the line.
-    const OptionRule* act_now = nullptr;
-    CommandOptions named_module;
-    for (int i = 1; i < argc; ++i) {
-        const OptionRule* rule = find_rule(argv[i]);
-        if (rule == nullptr) continue;
-        if (rule->now != nullptr && act_now == nullptr) act_now = rule;
-        if (rule->name == "--module" && i + 1 < argc) named_module.module_path = argv[i + 1];
-        if (rule->value != nullptr) ++i;
-    }
-    if (act_now != nullptr) return act_now->now(module_path_of(named_module));
-    CommandOptions options;
-    const CommandRow* command = nullptr;
+// The command line, each word in the form the module opens names in.
+int run(const std::vector<std::string>& words) {
+    // Every option in line order up to "--", after which every word is a
+    // command or a file; the first problem is kept for after the options
+    // that act at once, which win over everything else on the line.
     struct Given {
         const OptionRule* rule;
         std::string_view value;
     };
     std::vector<Given> given;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg.size() > 1 && arg[0] == '-') {
-            const OptionRule* rule = find_rule(arg);
-            if (rule == nullptr) return usage_error("unknown option " + std::string(arg));
-            if (rule->value != nullptr && i + 1 >= argc) return usage_error(std::string(arg) + " needs " + rule->value);
-            given.push_back({rule, rule->value != nullptr ? std::string_view(argv[++i]) : std::string_view()});
-        } else if (command == nullptr) {
-            command = find_command(arg);
-            if (command == nullptr) return usage_error("unknown command " + std::string(arg));
+    std::vector<std::string_view> plain;
+    std::string problem;
+    bool options_ended = false;
+    for (size_t i = 0; i < words.size(); ++i) {
+        const std::string_view word = words[i];
+        if (!options_ended && word == "--") {
+            options_ended = true;
+        } else if (!options_ended && word.size() > 1 && word[0] == '-') {
+            const OptionRule* rule = find_rule(word);
+            const bool takes_value = rule != nullptr && rule->value != nullptr;
+            if (rule == nullptr) {
+                if (problem.empty()) problem = "unknown option " + std::string(word);
+            } else if (takes_value && i + 1 >= words.size()) {
+                if (problem.empty()) problem = std::string(word) + " needs " + rule->value;
+            } else {
+                given.push_back({rule, takes_value ? std::string_view(words[++i]) : std::string_view()});
+            }
         } else {
-            options.files.emplace_back(arg);
+            plain.push_back(word);
         }
     }
-    if (command == nullptr) return usage_error("no command");
+    CommandOptions options;
+    std::vector<const OptionRule*> seen;
+    for (const Given& option : given) {
+        const std::string name(option.rule->name);
+        if (option.rule->set == nullptr) continue;
+        if (std::find(seen.begin(), seen.end(), option.rule) != seen.end()) return usage_error(name + " given twice");
+        seen.push_back(option.rule);
+        if (option.rule->value != nullptr && option.value.empty())
+            return usage_error(name + " takes " + option.rule->value + ", not an empty word");
+    }
+    for (const Given& option : given) {
+        if (option.rule->now == nullptr) continue;
+        CommandOptions named_module;
+        for (const Given& other : given)
+            if (other.rule->name == "--module") named_module.module_path = other.value;
+        return option.rule->now(module_path_of(named_module));
+    }
+    if (!problem.empty()) return usage_error(problem);
+    if (plain.empty()) return usage_error("no command");
+    const CommandRow* command = find_command(plain.front());
+    if (command == nullptr) return usage_error("unknown command " + std::string(plain.front()));
     for (const Given& option : given) {
         const std::string name(option.rule->name);
         if ((option.rule->commands & command->bit) == 0)
@@ -267,9 +299,27 @@ int main(int argc, char** argv) {
         if (!option.rule->set(options, option.value))
             return usage_error(name + " takes " + option.rule->value + ", not '" + std::string(option.value) + "'");
     }
-    const std::string problem = check_command(*command, options);
-    if (!problem.empty()) return usage_error(problem);
-    if (command->reads_dds_files) options.files = expand_inputs(options.files);
+    // The command is checked on the words as given and again on the files
+    // that folders and wildcards stand for, so that several files into one
+    // output are refused before any file is read.
+    options.files.assign(plain.begin() + 1, plain.end());
+    std::string wrong = check_command(*command, options);
+    if (!wrong.empty()) return usage_error(wrong);
+    InputFiles inputs;
+    inputs.files = options.files;
+    if (command->reads_dds_files || command->bit == SAVE)
+        inputs = expand_inputs(options.files, command->reads_dds_files);
+    options.files = inputs.files;
+    wrong = options.files.empty() ? "" : check_command(*command, options);
+    if (!wrong.empty()) return usage_error(wrong);
+    for (const std::string& refused : inputs.refused) std::fprintf(stderr, "ddshost: %s\n", refused.c_str());
+    const int refusals = inputs.refused.empty() ? 0 : 1;
+    if (options.files.empty() && refusals != 0) return refusals;
+    // A wildcard that matched nothing is no picture to read.
+    if (command->bit == SAVE && is_pattern(options.files.front())) {
+        std::fprintf(stderr, "ddshost: no file matches %s\n", options.files.front().c_str());
+        return 1;
+    }
 
     ModuleLibrary module;
     if (command->needs_module) {
@@ -280,5 +330,26 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    return command->run(module, options);
+    return std::max(command->run(module, options), refusals);
 }
+
+}  // namespace
+
+#if defined(_WIN32)
+// The wide command line: the narrow one would hold "?" for every letter
+// outside the code page, and a "?" is a wildcard.
+extern "C" int wmain(int argc, wchar_t** argv) {
+    std::vector<std::string> words;
+    for (int i = 1; i < argc; ++i) {
+        const auto word = narrow(argv[i]);
+        if (!word) {
+            std::fprintf(stderr, "ddshost: %s: %s\n", shown_name(argv[i]).c_str(), unspellable_reason().c_str());
+            return 1;
+        }
+        words.push_back(*word);
+    }
+    return run(words);
+}
+#else
+int main(int argc, char** argv) { return run(std::vector<std::string>(argv + 1, argv + argc)); }
+#endif

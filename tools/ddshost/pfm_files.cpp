@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "tools/ddshost/stdio_file.h"
+#include "tools/ddshost/system_names.h"
 
 std::string alpha_path(const std::string& pfm_path) {
-    std::filesystem::path path = pfm_path;
+    std::filesystem::path path = native_path(pfm_path);
     path.replace_extension(".alpha.pfm");
-    return path.string();
+    return path_text(path);
 }
 
 namespace {
@@ -92,7 +93,7 @@ bool read_one_pfm(const std::string& path, Picture& picture, std::string& error)
 bool read_pfm(const std::string& path, Picture& picture, std::string& error) {
     if (!read_one_pfm(path, picture, error)) return false;
     std::error_code ignored;
-    if (picture.channels != 3 || !std::filesystem::exists(alpha_path(path), ignored)) return true;
+    if (picture.channels != 3 || !std::filesystem::exists(native_path(alpha_path(path)), ignored)) return true;
     Picture alpha;
     if (!read_one_pfm(alpha_path(path), alpha, error)) return false;
     if (alpha.channels != 1 || alpha.width != picture.width || alpha.height != picture.height) {

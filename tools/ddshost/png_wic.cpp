@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tools/ddshost/stdio_file.h"
+#include "tools/ddshost/system_names.h"
 #include "tools/host/system_text.h"
 
 namespace {
@@ -46,14 +47,6 @@ public:
 private:
     HRESULT result_;
 };
-
-std::wstring wide(const std::string& text) {
-    const int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-    std::wstring out(size_t(length > 0 ? length : 1), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, out.data(), length);
-    out.resize(out.size() - 1);
-    return out;
-}
 
 // The system's one-line text for a failure code.
 std::string reason(HRESULT result) {
@@ -282,7 +275,7 @@ bool read_png(const std::string& path, Picture& picture, bool keep_palette, std:
     Com<IWICBitmapFrameDecode> frame;
     WICPixelFormatGUID source{};
     UINT width = 0, height = 0;
-    if (failed(factory->CreateDecoderFromFilename(wide(path).c_str(), nullptr, GENERIC_READ,
+    if (failed(factory->CreateDecoderFromFilename(system_form(path).c_str(), nullptr, GENERIC_READ,
                                                   WICDecodeMetadataCacheOnDemand, decoder.out()),
                "cannot open " + path, error) ||
         failed(decoder->GetFrame(0, frame.out()), path, error) || failed(frame->GetSize(&width, &height), path, error) ||

@@ -1,5 +1,6 @@
 #include "tools/host/module_library.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,11 +42,15 @@ std::string last_error() {
 #endif
 
 // A name without a folder is the file in the current folder, as a user means
-// it; the system would search its library path for it instead.
+// it; the system would search its library path for it instead. Windows
+// searches for any path that is not a full one (".\\name" too, beside the
+// program first), and takes a module of the same name that the process has
+// already loaded, so the file is named by its full path.
 std::string as_file_path(const std::string& path) {
 #if defined(_WIN32)
-    const bool has_folder = path.find_first_of("/\\:") != std::string::npos;
-    return has_folder || path.empty() ? path : ".\\" + path;
+    char full[MAX_PATH];
+    const DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
+    return length > 0 && length < MAX_PATH ? std::string(full, length) : path;
 #else
     return path.find('/') != std::string::npos || path.empty() ? path : "./" + path;
 #endif
@@ -61,7 +66,18 @@ void* ModuleLibrary::symbol(const char* name) const {
     return handle_ != nullptr ? find_symbol(handle_, name) : nullptr;
 }
 
+std::string missing_module(const std::string& path) {
+    // Opened first, so that a file that is not there gives the same words on
+    // both systems rather than the loader's own.
+    std::FILE* file = std::fopen(as_file_path(path).c_str(), "rb");
+    if (file == nullptr) return "cannot load " + path + ": " + std::strerror(errno);
+    std::fclose(file);
+    return "";
+}
+
 bool ModuleLibrary::open(const std::string& path, std::string& error) {
+    error = missing_module(path);
+    if (!error.empty()) return false;
     const std::string file = as_file_path(path);
     handle_ = open_library(file);
     if (handle_ == nullptr) {

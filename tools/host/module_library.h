@@ -30,6 +30,10 @@ private:
     ModuleEntryFunction saver_ = nullptr;
 };
 
+// "cannot load PATH: No such file or directory" when the module file named
+// as `open` names it cannot be opened at all; empty when it can.
+std::string missing_module(const std::string& path);
+
 // The module under test, loaded once per process as above: the file that the
 // environment variable QV_DDS_MODULE names, else `built_path`. Prints the
 // reason and aborts when it does not load. Tests, benchmarks and fuzz targets.
