@@ -144,13 +144,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     descriptor = open_module(argv[1]);
-    if (descriptor == NULL || descriptor->magic != MODULE_MAGIC || descriptor->word1 != MODULE_WORD1 ||
-        descriptor->word2 != MODULE_WORD2 || descriptor->word3 != MODULE_WORD3) {
+    if (!module_descriptor_is_valid(descriptor)) {
         fprintf(stderr, "%s: not a module of this kind\n", argv[1]);
         return 2;
     }
-    loader = find_entry(descriptor, "ImageLoader");
-    saver = find_entry(descriptor, "ImageSaver");
+    loader = find_entry(descriptor, MODULE_KIND_LOADER);
+    saver = find_entry(descriptor, MODULE_KIND_SAVER);
     if (loader == NULL || saver == NULL) {
         fprintf(stderr, "%s: no loader or no saver\n", argv[1]);
         return 2;

@@ -9,8 +9,8 @@ intptr_t module_init() { return 1; }
 void module_fini() {}
 
 constinit const ModuleEntry module_table[] = {
-    {"ImageLoader", "QV_DDSLoader", loader_entry, 0},
-    {"ImageSaver", "QV_DDS(.dds)", saver_entry, 0},
+    {MODULE_KIND_LOADER, MODULE_NAME_LOADER, loader_entry, 0},
+    {MODULE_KIND_SAVER, MODULE_NAME_SAVER, saver_entry, 0},
     {nullptr, nullptr, nullptr, 0},
 };
 

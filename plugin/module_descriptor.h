@@ -144,6 +144,19 @@ typedef struct ModuleDescriptor {
 #define MODULE_WORD2 0x300u
 #define MODULE_WORD3 0u
 
+/* The module kinds of the table's rows and the names they carry (step 4). */
+#define MODULE_KIND_LOADER "ImageLoader"
+#define MODULE_KIND_SAVER "ImageSaver"
+#define MODULE_NAME_LOADER "QV_DDSLoader"
+#define MODULE_NAME_SAVER "QV_DDS(.dds)"
+
+/* Step 2: nonzero when `descriptor` is not null and carries the magic and
+ * words above. */
+static inline int module_descriptor_is_valid(const ModuleDescriptor* descriptor) {
+    return descriptor != NULL && descriptor->magic == MODULE_MAGIC && descriptor->word1 == MODULE_WORD1 &&
+           descriptor->word2 == MODULE_WORD2 && descriptor->word3 == MODULE_WORD3;
+}
+
 QV_DDS_LAYOUT_ASSERT(sizeof(LoadJob) == 48, LoadJob_size);
 QV_DDS_LAYOUT_ASSERT(offsetof(LoadJob, user_data) == 0, LoadJob_user_data);
 QV_DDS_LAYOUT_ASSERT(offsetof(LoadJob, status) == 8, LoadJob_status);

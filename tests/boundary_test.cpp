@@ -21,6 +21,20 @@ TEST(ModuleDescriptor, HoldsItsFixedValues) {
     EXPECT_NE(d.modules, nullptr);
 }
 
+// The header's check, as a host makes it: the module's descriptor passes,
+// one with any of its four words changed, or none at all, does not.
+TEST(ModuleDescriptor, PassesTheHeadersCheckAndOnlyItsOwnWordsDo) {
+    const ModuleDescriptor& d = *test_module().descriptor();
+    EXPECT_TRUE(module_descriptor_is_valid(&d));
+    EXPECT_FALSE(module_descriptor_is_valid(nullptr));
+    for (uint32_t ModuleDescriptor::*word :
+         {&ModuleDescriptor::magic, &ModuleDescriptor::word1, &ModuleDescriptor::word2, &ModuleDescriptor::word3}) {
+        ModuleDescriptor other = d;
+        other.*word ^= 1u;
+        EXPECT_FALSE(module_descriptor_is_valid(&other));
+    }
+}
+
 TEST(ModuleDescriptor, TableHasLoaderThenSaverThenZeroRow) {
     const ModuleEntry* rows = test_module().descriptor()->modules;
     EXPECT_STREQ(rows[0].module_kind, "ImageLoader");

@@ -92,9 +92,13 @@ bool ModuleLibrary::open(const std::string& path, std::string& error) {
         error = path + " exports no _mod_descrip";
         return false;
     }
+    if (!module_descriptor_is_valid(descriptor_)) {
+        error = path + ": _mod_descrip does not carry this interface's magic and words";
+        return false;
+    }
     for (const ModuleEntry* row = descriptor_->modules; row && row->module_kind; ++row) {
-        if (std::strcmp(row->module_kind, "ImageLoader") == 0) loader_ = row->entry;
-        if (std::strcmp(row->module_kind, "ImageSaver") == 0) saver_ = row->entry;
+        if (std::strcmp(row->module_kind, MODULE_KIND_LOADER) == 0) loader_ = row->entry;
+        if (std::strcmp(row->module_kind, MODULE_KIND_SAVER) == 0) saver_ = row->entry;
     }
     if (loader_ == nullptr || saver_ == nullptr) {
         error = path + ": the module table lacks a loader or a saver";
