@@ -1,12 +1,14 @@
-# The module's sources, by folder. The folders are the architecture: plugin/
-# (host boundary), dds/ (file records, headers only), loader/, saver/ and the
-# thin platform layer.
+# The module's sources, by folder. The folders are the architecture:
+# boundary/ (the module's side of the host boundary: its descriptor, entry
+# declarations, exports and resources), dds/ (file records, headers only),
+# pixels/, loader/, saver/ and the thin platform layer. plugin/ holds only
+# what a host includes.
 #
 # Only the files that a test variant changes (the platform files with their
 # fault hooks, the instruction-set choice with its cap) are compiled once per
 # variant of the module; everything else is compiled once and shared.
 set(QV_DDS_SHARED_SOURCES
-    plugin/module_descriptor.cpp
+    boundary/module_descriptor.cpp
     loader/loader_entry.cpp
     loader/format_dispatch.cpp
     loader/sink_session.cpp
@@ -33,7 +35,7 @@ set(QV_DDS_VARIANT_SOURCES
     loader/cpu_features.cpp  # a test variant compiles in a cap on the instruction sets
 )
 if(WIN32)
-    list(APPEND QV_DDS_SHARED_SOURCES plugin/dll_main.cpp)
+    list(APPEND QV_DDS_SHARED_SOURCES boundary/dll_main.cpp)
 endif()
 list(TRANSFORM QV_DDS_SHARED_SOURCES PREPEND "${PROJECT_SOURCE_DIR}/")
 list(TRANSFORM QV_DDS_VARIANT_SOURCES PREPEND "${PROJECT_SOURCE_DIR}/")
@@ -65,10 +67,10 @@ set_target_properties(qv_dds_shared_objects PROPERTIES
 function(qv_dds_add_module target)
     cmake_parse_arguments(ARG "" "EXPORTS_DEF;EXPORTS_MAP" "DEFINITIONS;SOURCES" ${ARGN})
     if(NOT ARG_EXPORTS_DEF)
-        set(ARG_EXPORTS_DEF "${PROJECT_SOURCE_DIR}/plugin/QV_DDS.def")
+        set(ARG_EXPORTS_DEF "${PROJECT_SOURCE_DIR}/boundary/QV_DDS.def")
     endif()
     if(NOT ARG_EXPORTS_MAP)
-        set(ARG_EXPORTS_MAP "${PROJECT_SOURCE_DIR}/plugin/exports.map")
+        set(ARG_EXPORTS_MAP "${PROJECT_SOURCE_DIR}/boundary/exports.map")
     endif()
     add_library(${target} MODULE ${QV_DDS_VARIANT_SOURCES} ${ARG_SOURCES} $<TARGET_OBJECTS:qv_dds_shared_objects>)
     target_compile_definitions(${target} PRIVATE ${ARG_DEFINITIONS})
@@ -78,7 +80,7 @@ function(qv_dds_add_module target)
         LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}"
         CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
     if(WIN32)
-        configure_file("${PROJECT_SOURCE_DIR}/plugin/resources.rc.in"
+        configure_file("${PROJECT_SOURCE_DIR}/boundary/resources.rc.in"
                        "${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.rc" @ONLY)
         target_sources(${target} PRIVATE "${ARG_EXPORTS_DEF}" "${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.rc")
         # No runtime start-up: DllMain itself is the entry point, and the DLL

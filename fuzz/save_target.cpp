@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_env.h"
-#include "platform/fault_injection.h"
+#include "plugin/fault_control.h"
 #include "plugin/module_descriptor.h"
 #include "tools/file_format/saved_file.h"
 #include "tools/host/host_jobs.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/image_kind_table.h"
+#include "tools/host/image_kinds.h"
 #include "tools/file_format/file_layouts.h"
 
 using namespace file_format;

@@ -1,6 +1,6 @@
 #include "loader/cpu_features.h"
 
-#include "plugin/export.h"
+#include "boundary/export.h"
 
 #include <atomic>
 #include <cpuid.h>

@@ -13,7 +13,7 @@
 #include "dds/pixel_layout.h"
 #include "loader/dxt_blocks.h"
 #include "loader/row_conversions.h"
-#include "plugin/image_kind_table.h"
+#include "boundary/image_kind_table.h"
 
 // Which reader runs the load: read_uncompressed_image, read_dxt_image or
 // read_palette_image.

@@ -12,7 +12,7 @@
 #include "loader/layout_table.h"
 #include "platform/file_stream.h"
 #include "platform/float_environment.h"
-#include "plugin/module_entries.h"
+#include "boundary/module_entries.h"
 
 // What one load owns. Everything a reader needs travels here rather than in
 // module-wide state, so loads on different threads cannot disturb each other.

@@ -2,7 +2,7 @@
 // the one a test planned. Compiled only into the test variant of the module.
 #include "platform/fault_injection.h"
 
-#include "plugin/export.h"
+#include "boundary/export.h"
 
 #if !defined(QV_DDS_FAULT_INJECTION)
 #error "fault_injection.cpp belongs to the fault-injection build only"

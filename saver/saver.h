@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "dds/pixel_layout.h"
-#include "plugin/image_kind_table.h"
-#include "plugin/module_entries.h"
+#include "boundary/image_kind_table.h"
+#include "boundary/module_entries.h"
 #include "saver/row_writer.h"
 
 // Everything that differs between the kinds. The header's common constants

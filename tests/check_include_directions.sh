@@ -1,40 +1,58 @@
 #!/usr/bin/env bash
 # Checks which way the source folders depend on one another, from their
-# #include lines:
-#   - nothing outside tests/ includes tests/ (the tools, benchmarks and fuzz
-#     targets share what they need through tools/file_format and tools/host);
-#   - no tool includes the module's own folders: tools speak the file format
-#     through tools/file_format and reach the module only through its file;
-#   - the module includes nothing of the programs around it.
+# #include lines. Every folder with sources has a rule: the folders it may
+# include from.
+#   - the module (boundary, dds, loader, saver, pixels, platform) includes
+#     itself and plugin/, what a host includes, and nothing around it;
+#   - plugin/ includes only itself;
+#   - tools/, examples/, fuzz/, bench/ and tests/ reach the module only
+#     through plugin/ and its file: the kernel tests and the decoding-alone
+#     benchmark, which link the kernels in, are the only ones that include
+#     the module's own folders;
+#   - nothing outside tests/ includes tests/.
 #   check_include_directions.sh SOURCE_DIR
 set -uo pipefail
 cd "${1:?usage: check_include_directions.sh SOURCE_DIR}" || exit 1
 
-module_folders='dds|loader|saver|pixels|platform'
+module='boundary dds loader saver pixels platform'
+# folder|folders it may include from|files or folders exempt, with why
+rules=(
+    "boundary dds loader saver pixels platform|$module plugin|"
+    "plugin|plugin|"
+    "tools|tools plugin|"
+    "examples|plugin|"
+    "fuzz|fuzz tools plugin|"
+    "bench|bench tools plugin|bench/decode_alone_bench.cpp"
+    "tests|tests tools plugin|tests/kernels"
+)
 
 failures=0
-# forbid WHAT FOLDERS PATTERN [EXCLUDED_FOLDER...]: fails on every include of
-# PATTERN in FOLDERS outside the excluded folders.
-forbid() {
-    local what=$1 folders=$2 pattern=$3
-    shift 3
-    local excludes=()
-    for folder in "$@"; do excludes+=(--exclude-dir="$folder"); done
-    local hits
-    # shellcheck disable=SC2086 # the folders are a word list
-    hits=$(grep -rnE "${excludes[@]}" --include='*.h' --include='*.hpp' --include='*.c' --include='*.cpp' \
-        "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"($pattern)/" $folders 2>/dev/null)
+covered=()
+for rule in "${rules[@]}"; do
+    IFS='|' read -r folders allowed exempt <<<"$rule"
+    read -ra folder_list <<<"$folders"
+    covered+=("${folder_list[@]}")
+    allowed_pattern=$(tr ' ' '|' <<<"$allowed")
+    hits=$(grep -rnE --include='*.h' --include='*.hpp' --include='*.c' --include='*.cpp' \
+        '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[a-z_]+/' "${folder_list[@]}" 2>/dev/null |
+        grep -vE "#[[:space:]]*include[[:space:]]*\"($allowed_pattern)/")
+    for path in $exempt; do hits=$(grep -v "^$path" <<<"$hits"); done
     if [[ -n $hits ]]; then
-        echo "FAIL: $what:"
+        echo "FAIL: $folders may include only from $allowed:"
         echo "$hits"
         failures=$((failures + 1))
     fi
-}
+done
 
-others=$(ls -d -- */ | tr -d / | grep -vxE 'tests|build' | tr '\n' ' ')
-forbid "includes of tests/ outside tests/" "$others" 'tests'
-forbid "tools that include the module's folders" tools "$module_folders"
-forbid "the module including the programs around it" "dds loader saver pixels platform plugin" 'tools|tests|bench|fuzz|examples'
+# Every folder that holds sources has a rule.
+for folder in */; do
+    folder=${folder%/}
+    [[ $folder == build || " ${covered[*]} " == *" $folder "* ]] && continue
+    if [[ -n $(find "$folder" -name '*.h' -o -name '*.hpp' -o -name '*.c' -o -name '*.cpp' | head -1) ]]; then
+        echo "FAIL: $folder holds sources but no include rule"
+        failures=$((failures + 1))
+    fi
+done
 
 ((failures == 0)) || exit 1
 echo "include directions hold"

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "platform/fault_injection.h"
+#include "plugin/fault_control.h"
 #include "tests/support/test_env.h"
 
 inline fault_injection::Control& faults() {

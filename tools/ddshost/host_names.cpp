@@ -5,7 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "plugin/image_kind_table.h"
+#include "tools/host/image_kinds.h"
 #include "plugin/module_descriptor.h"
 #include "tools/ddshost/file_names.h"
 #include "tools/ddshost/stdio_file.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "plugin/image_kind_table.h"
+#include "tools/host/image_kinds.h"
 #include "tools/file_format/dds_header.h"
 #include "tools/file_format/file_layouts.h"
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/image_kind_table.h"
+#include "tools/host/image_kinds.h"
 #include "plugin/module_descriptor.h"
 #include "tools/host/module_library.h"
 

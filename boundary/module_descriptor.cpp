@@ -1,6 +1,6 @@
-#include "plugin/module_entries.h"
+#include "boundary/module_entries.h"
 
-#include "plugin/export.h"
+#include "boundary/export.h"
 
 namespace {
 

@@ -1,0 +1,12 @@
+// The image kinds as C++ tables for the programs around the module, built
+// from the host-facing header alone, as any C++ host would.
+#pragma once
+
+#include <cstdint>
+
+#include "plugin/image_sink.h"
+
+// Bytes of one host pixel, indexed by kind. Rows are width times this, unpadded.
+inline constexpr uint32_t kind_bytes_per_pixel[IMAGE_KIND_COUNT] = IMAGE_KIND_BYTES_PER_PIXEL;
+
+inline constexpr bool is_image_kind(int32_t kind) { return kind >= 0 && kind < IMAGE_KIND_COUNT; }
