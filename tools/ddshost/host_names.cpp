@@ -179,12 +179,8 @@ std::vector<std::string> header_notes(const HeaderInfo& info) {
     return notes;
 }
 
-std::string beyond_top_level(const HeaderInfo& info) {
-    if (!info.recognised()) return "";
-    const ff::SurfaceCounts counts = ff::surface_counts(info.header);
-    const uint64_t end =
-        ff::top_level_end(*info.layout, info.header.width, info.header.height, info.palette_length());
-    if (!counts.beyond_top_level() || info.file_size <= end) return "";
+std::string surfaces_named(const ff::Header& header) {
+    const ff::SurfaceCounts counts = ff::surface_counts(header);
     std::string text;
     const auto add = [&](uint32_t count, const char* what) {
         if (count <= 1) return;
@@ -195,6 +191,15 @@ std::string beyond_top_level(const HeaderInfo& info) {
     add(counts.slices, "volume slices");
     add(counts.levels, "mipmap levels");
     return text;
+}
+
+uint64_t top_level_end(const HeaderInfo& info) {
+    return ff::top_level_end(*info.layout, info.header.width, info.header.height, info.palette_length());
+}
+
+std::string beyond_top_level(const HeaderInfo& info) {
+    if (!info.recognised() || info.file_size <= top_level_end(info)) return "";
+    return surfaces_named(info.header);
 }
 
 std::string holdings_note(const HeaderInfo& info) {

@@ -57,9 +57,12 @@ HeaderInfo inspect_file(const std::string& path);
 // room for a full palette, signed (bump) flags, premultiplied alpha.
 std::vector<std::string> header_notes(const HeaderInfo& info);
 
-// What the header names beyond the top-level surface, or empty: "6 cube
-// faces, 10 mipmap levels". Counted only where the file has bytes behind
-// that surface.
+// What a header names beyond the top-level surface, or empty: "6 cube
+// faces, 10 mipmap levels".
+std::string surfaces_named(const file_format::Header& header);
+// Where the top-level surface of a file of a layout the loader reads ends.
+uint64_t top_level_end(const HeaderInfo& info);
+// The same, only where the file has bytes behind that surface.
 std::string beyond_top_level(const HeaderInfo& info);
 // The same as a note: what is beyond, and which part is shown.
 std::string holdings_note(const HeaderInfo& info);

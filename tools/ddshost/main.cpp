@@ -13,7 +13,7 @@
 
 namespace {
 
-enum CommandBit : unsigned { INFO = 1, LOAD = 2, SAVE = 4, GALLERY = 8, FORMATS = 16, ANY = 31 };
+enum CommandBit : unsigned { INFO = 1, LOAD = 2, SAVE = 4, GALLERY = 8, FORMATS = 16, HEADER = 32, ANY = 63 };
 
 struct UsageForm {
     const char* syntax;
@@ -43,6 +43,9 @@ constexpr CommandRow COMMANDS[] = {
     {"gallery", GALLERY, run_gallery, true, true,
      {{"gallery FILE.dds|DIR... -o DIR", "decode files into DIR with an index.html to look at\n"
                                          "and failures.txt, one line per failed file"}}},
+    {"header", HEADER, run_header, false, true,
+     {{"header FILE.dds|DIR...", "every header field by name with its flags, the layout\n"
+                                 "the loader reads it as, and what it does not read"}}},
     {"formats", FORMATS, run_formats, false, false,
      {{"formats", "every layout the loader reads with the kind it gives,\n"
                   "and the layout each kind is saved as"}}},
@@ -108,7 +111,7 @@ constexpr OptionRule OPTION_RULES[] = {
     {"--help", nullptr, ANY, "this text", nullptr, show_help},
     {"-h", nullptr, ANY, nullptr, nullptr, show_help},
     {"--version", nullptr, ANY, "the version, and the module file ddshost uses", nullptr, show_version},
-    {"--module", "a path", ANY & ~FORMATS, "the module file to load",
+    {"--module", "a path", ANY & ~(FORMATS | HEADER), "the module file to load",
      [](CommandOptions& o, std::string_view v) { return o.module_path = v, true; }, nullptr},
     {"-o", "a path", LOAD | SAVE | GALLERY, nullptr,
      [](CommandOptions& o, std::string_view v) { return o.output = v, true; }, nullptr},
