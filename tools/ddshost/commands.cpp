@@ -18,6 +18,7 @@
 #include "tools/ddshost/host_names.h"
 #include "tools/ddshost/picture_files.h"
 #include "tools/ddshost/pictures.h"
+#include "tools/ddshost/png_structure.h"
 #include "tools/ddshost/raw_dump.h"
 #include "tools/ddshost/stdio_file.h"
 #include "tools/host/host_jobs.h"
@@ -299,8 +300,12 @@ int run_save(const ModuleLibrary& module, const CommandOptions& options) {
     const std::string& source = options.files.front();
     Picture picture;
     std::string error;
-    const bool read = has_extension(source, ".pfm") ? read_pfm(source, picture, error)
-                                                   : read_png(source, picture, options.kind == KIND_INDEXED8, error);
+    const bool pfm = has_extension(source, ".pfm");
+    // Chunks first: a PNG that is none, or is cut, in the same words whichever decoder reads it.
+    const std::string damaged = pfm ? "" : png_structure_problem(source);
+    if (!damaged.empty()) error = source + ": " + damaged;
+    const bool read = damaged.empty() && (pfm ? read_pfm(source, picture, error)
+                                              : read_png(source, picture, options.kind == KIND_INDEXED8, error));
     if (!read) {
         std::fprintf(stderr, "ddshost: %s\n", error.c_str());
         return 1;
