@@ -53,6 +53,8 @@ constexpr CommandRow COMMANDS[] = {
 
 constexpr const char* USAGE_TAIL = R"(kinds: rgb8 mono8 indexed8 mono_f32 rgb_f32 rgba8 rgba_f32
 A folder stands for the *.dds files beneath it, sorted; on Windows, ddshost expands * and ?.
+info and load --raw print a row per file: path, layout, size, kind, status, time (--raw: the
+dump), and last why it failed, or "-". A folder without .dds files is a row of its own.
 Float kinds go to 16-bit PNG clipped to 0..1 (with a note), or with --float to PFM
 (alpha in NAME.alpha.pfm). The module is the one this build made (or the one beside ddshost
 once installed), unless --module PATH or QV_DDS_MODULE names another.
