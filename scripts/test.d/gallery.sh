@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The reference host: builds ddshost and the sample files, checks its commands
 # on the samples (names, statuses, messages, exit codes, round trips through
-# the saver for every image kind), with the Linux ddshost and, when the
-# windows preset is among QV_DDS_PRESETS, with ddshost.exe under Wine; then
+# the saver for every image kind), with the Linux ddshost, once with the
+# ddshost of the asan preset (AddressSanitizer and UBSan, when asan is among
+# QV_DDS_PRESETS) and, when the windows preset is among them, with
+# ddshost.exe under Wine; then
 # compares what the Windows DLL and the Linux module deliver for every sample
 # and peer sample, byte for byte, and opens a gallery page in headless
 # Chromium to check that every image on it shows. Only the browser part is
@@ -20,8 +22,14 @@ cmake --preset native >/dev/null
 cmake --build --preset native -j "${QV_DDS_JOBS:-4}" --target QV_DDS ddshost qv_dds_samples
 # One sample per layout the loader reads, as the generator's layout table counts them.
 layouts=$("$build/tools/samples/make_samples" --count)
+sanitized=
+if [[ " ${QV_DDS_PRESETS:-asan windows} " == *" asan "* ]]; then
+    sanitized=$root/build/asan
+    cmake --preset asan >/dev/null
+    cmake --build --preset asan -j "${QV_DDS_JOBS:-4}" --target QV_DDS ddshost
+fi
 windows=
-if [[ " ${QV_DDS_PRESETS:-windows} " == *" windows "* ]]; then
+if [[ " ${QV_DDS_PRESETS:-asan windows} " == *" windows "* ]]; then
     windows=$root/build/windows
     cmake --preset windows >/dev/null
     cmake --build --preset windows -j "${QV_DDS_JOBS:-4}" --target QV_DDS ddshost
@@ -91,6 +99,31 @@ make_finding_files() {
     # Floats outside 0..1: 2 and -1, saved through the module as mono_f32.
     printf 'Pf\n2 1\n-1.0\n\x00\x00\x00\x40\x00\x00\x80\xbf' >floats.pfm
     base64 -d <<<"$TRNS_PNG" >trns.png
+    : >zero.dds
+    head -c 5000 A8R8G8B8.dds >short.dds
+    mkdir -p emptydir
+    # Sides and rows the loader refuses before it asks for a sink.
+    cp A8R8G8B8.dds wide.dds && poke wide.dds 16 '\x00\x00\x00\x80'
+    cp A8R8G8B8.dds tall.dds && poke tall.dds 12 '\x00\x00\x00\x80'
+    cp A8R8G8B8.dds long.dds && poke long.dds 12 '\x04\x00\x00\x00' && poke long.dds 16 '\xff\xff\xff\xff'
+    cp A8R8G8B8.dds row.dds && poke row.dds 12 '\x04\x00\x00\x00' && poke row.dds 16 '\x00\x00\x00\x40'
+    cp "$samples/DXT1.dds" dxtwide.dds && poke dxtwide.dds 16 '\xff\xff\xff\x7f'
+    head -c 600 P8.dds >palcut.dds
+    # PNG files that are none, or are cut: the trns.png chunks are IHDR (8 to 33), then PLTE (to 51).
+    printf 'no PNG at all' >garbage.png
+    head -c 45 trns.png >cut-plte.png
+    head -c 40 trns.png >cut-head.png
+    head -c 33 trns.png >cut-ihdr.png
+    # A8 (95x64: the top level ends at 128 + 6080) as a cube map of 10 levels, with 1000 bytes behind it.
+    cp A8.dds cube.dds && poke cube.dds 8 '\x0f\x10\x02\x00' && poke cube.dds 28 '\x0a\x00\x00\x00'
+    poke cube.dds 108 '\x08\x10\x40\x00' && poke cube.dds 112 '\x00\xfe\x00\x00'
+    head -c 1000 /dev/zero >>cube.dds
+    # A volume of 4 slices, with a flag bit that has no name.
+    cp A8.dds volume.dds && poke volume.dds 8 '\x0f\x11\x80\x00' && poke volume.dds 24 '\x04\x00\x00\x00'
+    poke volume.dds 112 '\x00\x00\x20\x00'
+    cat A8.dds >>volume.dds
+    # 10 mipmap levels named, none held.
+    cp A8.dds mipless.dds && poke mipless.dds 8 '\x0f\x10\x02\x00' && poke mipless.dds 28 '\x0a\x00\x00\x00'
     make_name_files
     cd "$root"
 }
@@ -122,7 +155,7 @@ make_name_files() {
 # Each finding as (exit status, expected words, command): the words are
 # separated by ";;" and each must appear exactly once on the two streams
 # together (one message per failure); a word "@FILE=TEXT" means FILE holds
-# TEXT, "!FILE" that FILE does not exist. A bad-arguments row (exit 2) must
+# TEXT, "!FILE" that FILE does not exist, "~TEXT" that neither stream holds TEXT. A bad-arguments row (exit 2) must
 # print one line on the error stream and nothing else. Commands run in the
 # folder of make_finding_files; "pipe.dds" is a FIFO that a writer fills; a
 # command word "" is an empty word.
@@ -134,10 +167,10 @@ FINDINGS_BOTH='
 1|full.dds: STATUS_FAILED (cannot write full.dds: No space left on device)|save rgba.png -o full.dds --kind rgba8
 1|cannot write full.png: No space left on device|load A8.dds -o full.png
 1|cannot write full.pfm: No space left on device|load R32F.dds -o full.pfm
-1|text.dds	(not a DDS file)	-	-	STATUS_UNSUPPORTED|info text.dds
-1|empty.dds	(a folder without .dds files)|info empty.dds
+1|text.dds	-	-	-	STATUS_UNSUPPORTED	;;ms	(not a DDS file)|info text.dds
+1|empty.dds	-	-	-	-	-	(a folder without .dds files)|info empty.dds
 1|a.dds.bak	D3DFMT_A8	95x64	-	STATUS_UNSUPPORTED	;;(the loader opens only names ending in ".dds")|info a.dds.bak
-1|missing.dds	(cannot open missing.dds: No such file or directory)|info missing.dds
+1|missing.dds	-	-	-	STATUS_READ_ERROR	;;ms	(cannot open missing.dds: No such file or directory)|info missing.dds
 1|2 files, 1 done, 1 failed;;(cannot open missing.dds: |info A8.dds missing.dds
 2|ddshost: load needs either -o OUT or -d DIR; try ddshost --help|load A8.dds
 2|ddshost: unknown option --frobnicate; try ddshost --help|info A8.dds --frobnicate
@@ -147,7 +180,7 @@ FINDINGS_BOTH='
 1|nofolder/a.dds: STATUS_FAILED (cannot create nofolder/a.dds: No such file or directory)|save rgba.png -o nofolder/a.dds --kind rgba8
 1|A8.dds: STATUS_FAILED (gives KIND_MONO8: PFM holds float images; use .png);;!x.pfm|load A8.dds -o x.pfm
 0|R32F.pfm|load R32F.dds -o R32F.pfm
-1|./raw/A8.raw;;text.dds	(not a DDS file)	-	-	STATUS_UNSUPPORTED;;./raw/text.raw;;@raw/text.raw=status STATUS_UNSUPPORTED|load A8.dds text.dds -d ./raw --raw
+1|./raw/A8.raw;;text.dds	-	-	-	STATUS_UNSUPPORTED	;;./raw/text.raw	(not a DDS file);;@raw/text.raw=status STATUS_UNSUPPORTED|load A8.dds text.dds -d ./raw --raw
 1|./g/failures.txt;;text.dds: STATUS_UNSUPPORTED (not a DDS file);;@g/failures.txt=text.dds: STATUS_UNSUPPORTED (not a DDS file)|gallery A8.dds text.dds -o ./g
 0|pitch.dds: note: the palette length, taken from dwPitchOrLinearSize, is 95 bytes, not 1024|info pitch.dds
 0|pitch.dds: note: the palette length|load pitch.dds -o pitch.png
@@ -181,6 +214,36 @@ FINDINGS_BOTH='
 2|ddshost: --module given twice; try ddshost --help|--module QV_DDS.p --module QV_DDS.p info A8.dds
 2|ddshost: -o given twice; try ddshost --help|load A8.dds -o a.png -o b.png
 0|-A8.dds	D3DFMT_A8|info -- -A8.dds
+1|zero.dds	-	-	-	STATUS_UNSUPPORTED	;;ms	(0 bytes: shorter than the 128-byte header)|info zero.dds
+1|short.dds	D3DFMT_A8R8G8B8	95x64	KIND_RGBA8	STATUS_READ_ERROR	;;ms	(pixel data ends after 12 of 64 rows)|info short.dds
+0|A8.dds	D3DFMT_A8	95x64	KIND_MONO8	STATUS_OK	;;ms	-|info A8.dds
+1|./raw2/zero.raw	(0 bytes: shorter than the 128-byte header);;./raw2/short.raw	(pixel data ends after 12 of 64 rows);;./raw2/A8.raw	-;;@raw2/zero.raw=status STATUS_UNSUPPORTED|load zero.dds short.dds A8.dds -d ./raw2 --raw
+1|emptydir	-	-	-	-	-	(a folder without .dds files);;~STATUS_|info emptydir
+1|emptydir	-	-	-	-	-	-	(a folder without .dds files);;~STATUS_;;!raw3/emptydir.raw|load emptydir -d raw3 --raw
+1|ddshost: empty.dds: a folder without .dds files;;~STATUS_|load empty.dds -d out3
+1|@g3/failures.txt=empty.dds: a folder without .dds files|gallery empty.dds -o g3
+1|nothing.txt	-	-	-	STATUS_UNSUPPORTED	;;ms	(the loader opens only names ending in ".dds");;~cannot open|info nothing.txt
+1|wide.dds	D3DFMT_A8R8G8B8	2147483648x64	-	STATUS_FAILED	;;ms	(width 2147483648: a side of 2^31 or more)|info wide.dds
+1|ddshost: tall.dds: STATUS_FAILED (height 2147483648: a side of 2^31 or more)|load tall.dds -o tall.png
+1|long.dds	D3DFMT_A8R8G8B8	4294967295x4	-	STATUS_FAILED	;;(width 4294967295: a side of 2^31 or more)|info long.dds
+1|./raw4/row.raw	(a row too long to hold: 4294967296 bytes in the file, 2^32 or more)|load row.dds -d ./raw4 --raw
+1|@gl/failures.txt=dxtwide.dds: STATUS_FAILED (a row of blocks too long to hold: 4294967296 bytes in the file, 2^32 or more)|gallery dxtwide.dds -o gl
+1|palcut.dds	D3DFMT_P8	95x64	-	STATUS_FAILED	;;(the palette ends after 472 of its 1024 bytes)|info palcut.dds
+1|ddshost: garbage.png: not a PNG file: it does not begin with the 8 bytes of the PNG signature;;!g.dds|save garbage.png -o g.dds --kind rgba8
+1|ddshost: cut-plte.png: cut short: the file ends after 45 bytes, inside its PLTE chunk|save cut-plte.png -o c.dds --kind rgba8
+1|ddshost: cut-head.png: cut short: the file ends after 40 bytes, inside the chunk at byte 33|save cut-head.png -o c.dds --kind rgba8
+1|ddshost: cut-ihdr.png: cut short: the file ends after 33 bytes, before its IEND chunk|save cut-ihdr.png -o c.dds --kind indexed8
+0|dwFlags               0x0002100f  DDSD_CAPS;;DDSD_PITCH;;DDSD_MIPMAPCOUNT;;dwMipMapCount         10;;dwCaps                0x00401008  DDSCAPS_COMPLEX;;DDSCAPS_MIPMAP;;dwCaps2               0x0000fe00  DDSCAPS2_CUBEMAP;;DDSCAPS2_CUBEMAP_NEGATIVEZ;;ddspf.dwABitMask      0x000000ff;;layout                D3DFMT_A8, loaded as KIND_MONO8;;read                  the first 6208 bytes: the header, the top-level surface;;not read              6 cube faces, 10 mipmap levels: 1000 bytes after the top-level surface|header cube.dds
+0|dwFlags               0x0080110f  DDSD_CAPS;;DDSD_DEPTH ;;0x00000100;;dwDepth               4;;dwCaps2               0x00200000  DDSCAPS2_VOLUME;;4 volume slices: 6208 bytes after the top-level surface|header volume.dds
+0|not read              10 mipmap levels, though the file ends with the top-level surface|header mipless.dds
+0|layout                D3DFMT_P8, loaded as KIND_INDEXED8 (KIND_RGBA8 when its palette has alpha);;the first 7232 bytes: the header, a palette of 1024 bytes, the top-level surface;;nothing: the file ends with the top-level surface|header P8.dds
+0|dxgiFormat            98 DXGI_FORMAT_BC7_UNORM;;layout                none (not read: FourCC "DX10", DXGI format 98 DXGI_FORMAT_BC7_UNORM)|header dx10.dds
+1|ddshost: text.dds: not a DDS file;;A8.dds (6208 bytes);;ddshost: 2 files, 1 done, 1 failed|header text.dds A8.dds
+0|cube.dds: note: 6 cube faces, 10 mipmap levels: the first face'\''s top level is shown|info cube.dds
+0|cube.dds: note: 6 cube faces, 10 mipmap levels|load cube.dds -o cube.png
+0|volume.dds: note: 4 volume slices: the first slice is shown|info volume.dds
+0|mipless.dds	D3DFMT_A8;;~note:|info mipless.dds
+0|@cg/index.html=<div class="holds">6 cube faces, 10 mipmap levels: the first face'\''s top level is shown</div>;;@cg/index.html=<figure>|gallery cube.dds -o cg
 '
 FINDINGS_LINUX='
 0|out/A8.png|load A8.dds -d out
@@ -245,6 +308,9 @@ finding_checks() {
                 grep -qF -- "$text" "$at/$file" 2>/dev/null || fail "ddshost $command: $file does not hold '$text'"
             elif [[ $word == !* ]]; then
                 [[ ! -e $at/${word#!} ]] || fail "ddshost $command: wrote ${word#!}"
+            elif [[ $word == '~'* ]]; then
+                ! grep -qF -- "${word#\~}" "$work/out" "$work/err" ||
+                    fail "ddshost $command: said '${word#\~}'"$'\n'"$(last_run "$got")"
             else
                 local count
                 count=$(cat "$work/out" "$work/err" | grep -cF -- "$word" || true)
@@ -275,7 +341,8 @@ host_checks() {
     echo "--- failures by status name, and exit codes"
     printf 'not a DDS file at all%.0s' {1..10} >"$work/text.dds"
     expect_exit 1 "${ddshost[@]}" info "$work/text.dds"
-    expect_message "text.dds"$'\t'"(not a DDS file)"$'\t'"-"$'\t'"-"$'\t'"STATUS_UNSUPPORTED" "a text file"
+    expect_message "text.dds"$'\t'"-"$'\t'"-"$'\t'"-"$'\t'"STATUS_UNSUPPORTED" "a text file"
+    expect_message "ms"$'\t'"(not a DDS file)" "a text file"
     expect_exit 1 "${ddshost[@]}" info "$work/missing.dds"
     expect_message "STATUS_READ_ERROR" "a missing file"
     head -c 5000 "$samples/A8R8G8B8.dds" >"$work/short.dds"
@@ -412,6 +479,14 @@ for ((round = 1; round <= rounds; ++round)); do
         module=$build/QV_DDS.p
         platform_findings=$FINDINGS_LINUX
         host_checks ddshost
+    fi
+    # Once: the same checks with ddshost and its module under the sanitizers.
+    if [[ -n $sanitized ]] && ((round == 1)); then
+        ddshost=(env "ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
+                 "UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}" "$sanitized/ddshost")
+        module=$sanitized/QV_DDS.p
+        platform_findings=$FINDINGS_LINUX
+        host_checks "ddshost under AddressSanitizer and UBSan"
     fi
     if [[ -n $windows ]]; then
         ddshost=("$root/cmake/wine-run" "$windows/ddshost.exe")

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <set>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "tools/ddshost/host_names.h"
 #include "tools/ddshost/picture_files.h"
 #include "tools/ddshost/pictures.h"
+#include "tools/ddshost/png_structure.h"
 #include "tools/ddshost/raw_dump.h"
 #include "tools/ddshost/stdio_file.h"
 #include "tools/ddshost/system_names.h"
@@ -34,11 +36,12 @@ bool is_float_kind(int32_t kind) { return kind == KIND_MONO_F32 || kind == KIND_
 
 struct LoadedFile {
     std::string path;
-    HeaderInfo header;  // read after the module, and only from a plain file
+    bool folder = false;  // a folder that holds no .dds files: nothing to load
+    HeaderInfo header;    // read after the module, and only from a plain file
     LoadRecord record;
     double milliseconds = 0;
 
-    bool ok() const { return record.status == STATUS_OK && record.violation.empty(); }
+    bool ok() const { return !folder && record.status == STATUS_OK && record.violation.empty(); }
     bool has_size() const { return record.count(HostCall::set_size) > 0; }
     uint32_t width() const { return has_size() ? record.width : header.header.width; }
     uint32_t height() const { return has_size() ? record.height : header.header.height; }
@@ -46,25 +49,27 @@ struct LoadedFile {
         if (!has_size() && !header.complete) return "-";
         return std::to_string(width()) + "x" + std::to_string(height());
     }
-    // Why it failed, when the status alone does not say; empty otherwise.
+    std::string status_text() const { return folder ? "-" : status_name(record.status); }
+    // The one reason it failed, when the status alone does not say; empty otherwise.
     std::string reason() const {
-        if (!record.violation.empty()) return "(the loader broke the sink contract: " + record.violation + ")";
-        if (record.kind_refused)
-            return "(gives " + kind_name(record.kind) + ": PFM holds float images; use .png)";
+        if (folder) return "a folder without .dds files";
+        if (!record.violation.empty()) return "the loader broke the sink contract: " + record.violation;
+        if (record.kind_refused) return "gives " + kind_name(record.kind) + ": PFM holds float images; use .png";
         if (record.status == STATUS_UNSUPPORTED && !loader_takes_name(path))
-            return "(the loader opens only names ending in \".dds\")";
+            return "the loader opens only names ending in \".dds\"";
         if (record.status == STATUS_READ_ERROR && has_size())
-            return "(pixel data ends after " + std::to_string(record.rows.size()) + " of " +
-                   std::to_string(record.height) + " rows)";
-        if (!header.recognised()) return header.layout_text == "-" ? header.why_unread : header.layout_text;
-        if (record.status == STATUS_FAILED && header.palette() && header.palette_length() > 1024)
-            return "(palette length " + std::to_string(header.palette_length()) + ", over 1024 bytes)";
+            return "pixel data ends after " + std::to_string(record.rows.size()) + " of " +
+                   std::to_string(record.height) + " rows";
+        if (!header.recognised()) return header.problem;
+        if (record.status == STATUS_FAILED && record.count(HostCall::create_sink) == 0)
+            return refused_before_sink(header);
         return "";
     }
     // One line: what failed, by status name, and why when we can tell.
     std::string failure() const {
         const std::string why = reason();
-        return why.empty() ? status_name(record.status) : status_name(record.status) + " " + why;
+        if (folder) return why;
+        return why.empty() ? status_name(record.status) : status_name(record.status) + " " + in_brackets(why);
     }
 };
 
@@ -74,15 +79,18 @@ struct LoadedFile {
 LoadedFile load_file(const ModuleLibrary& module, const std::string& path, const LoadOptions& options) {
     LoadedFile file;
     file.path = path;
+    // A folder the inputs did not expand holds no .dds files; it is no file for the loader.
+    std::error_code not_a_folder;
+    if (fs::is_directory(native_path(path), not_a_folder)) {
+        file.folder = true;
+        return file;
+    }
     const auto start = std::chrono::steady_clock::now();
     file.record = load_with(module, path, options);
     file.milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     file.header = inspect_file(path);
     // What the module read cannot be read again: a pipe that looks like a file (under Wine).
-    if (file.has_size() && !file.header.complete) {
-        file.header = HeaderInfo{};
-        file.header.layout_text.assign(1, '-');
-    }
+    if (file.has_size() && !file.header.complete) file.header = HeaderInfo{};
     return file;
 }
 
@@ -93,17 +101,18 @@ LoadOptions load_options() {
     return options;
 }
 
-// The row of a file: path, layout, size, kind, status, time, what was
-// written (`target`, when something was), and why it failed.
-std::string describe(const LoadedFile& file, const std::string& target = "") {
+// The row of a file, the same columns for every file: path, layout, size,
+// kind, status, time, what was written (`target`, for commands that write),
+// and last the reason it failed, or "-".
+std::string describe(const LoadedFile& file, const std::optional<std::string>& target = std::nullopt) {
     char time[32];
-    std::snprintf(time, sizeof time, "%.2f ms", file.milliseconds);
+    if (file.folder) std::snprintf(time, sizeof time, "-");
+    else std::snprintf(time, sizeof time, "%.2f ms", file.milliseconds);
     std::string row = file.path + "\t" + file.header.layout_text + "\t" + file.size_text() + "\t" +
-                      kind_name(file.record.kind) + "\t" + status_name(file.record.status) + "\t" + time;
-    if (!target.empty()) row += "\t" + target;
-    const std::string why = file.reason();
-    if (!file.ok() && !why.empty() && why != file.header.layout_text) row += "\t" + why;
-    return row;
+                      kind_name(file.record.kind) + "\t" + file.status_text() + "\t" + time;
+    if (target) row += "\t" + *target;
+    const std::string why = file.ok() ? "" : file.reason();
+    return row + "\t" + (why.empty() ? "-" : in_brackets(why));
 }
 
 // The notes on a file that decoded as its header says but perhaps not as its
@@ -114,6 +123,14 @@ std::vector<std::string> notes_of(const LoadedFile& file, bool to_png) {
         const std::string clipped = clipping_note(float_range(file.record));
         if (!clipped.empty()) notes.push_back(clipped);
     }
+    return notes;
+}
+
+// Those, and then what the file holds beyond the surface shown.
+std::vector<std::string> all_notes_of(const LoadedFile& file, bool to_png) {
+    std::vector<std::string> notes = notes_of(file, to_png);
+    const std::string holds = holdings_note(file.header);
+    if (!holds.empty()) notes.push_back(holds);
     return notes;
 }
 
@@ -222,7 +239,7 @@ int run_info(const ModuleLibrary& module, const CommandOptions& options) {
         progress.step(i, options.files[i]);
         const LoadedFile file = load_file(module, options.files[i], load_options());
         progress.row(describe(file));
-        progress.notes(file.path, notes_of(file, false));
+        progress.notes(file.path, all_notes_of(file, false));
         failed += !file.ok();
     }
     progress.summary(failed);
@@ -242,6 +259,11 @@ int run_load(const ModuleLibrary& module, const CommandOptions& options) {
         progress.step(i, options.files[i]);
         const LoadedFile file = load_file(module, options.files[i], load);
         const std::string stem = plain_name(file_stem(file.path));
+        if (options.raw && file.folder) {
+            ++failed;
+            progress.row(describe(file, "-"));
+            continue;
+        }
         if (options.raw) {
             // Every file gets its dump, failed ones too: the outcome is part of what is compared.
             std::string error;
@@ -261,7 +283,7 @@ int run_load(const ModuleLibrary& module, const CommandOptions& options) {
             continue;
         }
         const bool floats = is_float_kind(file.record.kind) && (options.keep_floats || pfm_output);
-        progress.notes(file.path, notes_of(file, !floats));
+        progress.notes(file.path, all_notes_of(file, !floats));
         std::string target = options.output;
         if (target.empty()) target = join_path(options.directory, unique_name(taken, stem, floats ? ".pfm" : ".png"));
         std::string error;
@@ -283,8 +305,12 @@ int run_save(const ModuleLibrary& module, const CommandOptions& options) {
     const std::string& source = options.files.front();
     Picture picture;
     std::string error;
-    const bool read = has_extension(source, ".pfm") ? read_pfm(source, picture, error)
-                                                   : read_png(source, picture, options.kind == KIND_INDEXED8, error);
+    const bool pfm = has_extension(source, ".pfm");
+    // Chunks first: a PNG that is none, or is cut, in the same words whichever decoder reads it.
+    const std::string damaged = pfm ? "" : png_structure_problem(source);
+    if (!damaged.empty()) error = source + ": " + damaged;
+    const bool read = damaged.empty() && (pfm ? read_pfm(source, picture, error)
+                                              : read_png(source, picture, options.kind == KIND_INDEXED8, error));
     if (!read) {
         std::fprintf(stderr, "ddshost: %s\n", error.c_str());
         return 1;
@@ -346,12 +372,12 @@ int run_gallery(const ModuleLibrary& module, const CommandOptions& options) {
         tile.layout = file.header.layout_text;
         tile.size = file.size_text();
         tile.kind = kind_name(file.record.kind);
-        tile.status = status_name(file.record.status);
+        tile.status = file.status_text();
         tile.milliseconds = file.milliseconds;
         tile.failed = !file.ok();
         tile.notes = notes_of(file, true);
-        // The layout line already says why a layout is not read.
-        if (file.reason() != tile.layout) tile.message = file.reason();
+        tile.holds = holdings_note(file.header);
+        if (tile.failed && !file.reason().empty()) tile.message = in_brackets(file.reason());
         std::string problem = tile.failed ? file.failure() : "";
         // Whatever rows arrived are shown, even from a file that failed later.
         if (!file.record.rows.empty() && !file.record.pixels.empty() && file.width() > 0 && file.height() > 0) {

@@ -29,5 +29,7 @@ int run_info(const ModuleLibrary& module, const CommandOptions& options);
 int run_load(const ModuleLibrary& module, const CommandOptions& options);
 int run_save(const ModuleLibrary& module, const CommandOptions& options);
 int run_gallery(const ModuleLibrary& module, const CommandOptions& options);
+// Needs no module: each file's header by field, as the host-side tables name it.
+int run_header(const ModuleLibrary& module, const CommandOptions& options);
 // Needs no module: what the host-side tables say the loader reads and the saver writes.
 int run_formats(const ModuleLibrary& module, const CommandOptions& options);

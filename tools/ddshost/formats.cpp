@@ -39,10 +39,7 @@ std::string signature(const ff::FileLayout& layout) {
 int run_formats(const ModuleLibrary&, const CommandOptions&) {
     std::printf("read\tlayout\tkind\tsignature\n");
     for (const ff::FileLayout& layout : ff::FILE_LAYOUTS) {
-        std::string kind = kind_name(layout.kind);
-        // A palette with any alpha below 255 cannot go to an indexed host image.
-        if (layout.kind == KIND_INDEXED8) kind += " (" + kind_name(KIND_RGBA8) + " when its palette has alpha)";
-        std::printf("read\t%s\t%s\t%s\n", layout.title, kind.c_str(), signature(layout).c_str());
+        std::printf("read\t%s\t%s\t%s\n", layout.title, layout_kind_text(layout).c_str(), signature(layout).c_str());
     }
     std::printf("\nsaved\tkind\tlayout\tsignature\n");
     for (int32_t kind = 0; kind < IMAGE_KIND_COUNT; ++kind) {

@@ -109,6 +109,7 @@ std::string tile_element(const GalleryTile& tile) {
             "</span> &middot; " + time + "</div>";
     if (!tile.message.empty()) html += "<div class=\"message\">" + escape(tile.message) + "</div>";
     for (const std::string& note : tile.notes) html += "<div class=\"note\">note: " + escape(note) + "</div>";
+    if (!tile.holds.empty()) html += "<div class=\"holds\">" + escape(tile.holds) + "</div>";
     html += "</figcaption></figure>\n";
     return html;
 }

@@ -15,6 +15,7 @@ struct GalleryTile {
     bool failed = false;
     std::string message;  // why it failed, when the status and layout do not say
     std::vector<std::string> notes;  // decoded as the format says, perhaps not as meant
+    std::string holds;    // what the file holds beyond the surface shown, or empty
     std::string image;    // relative to the page; empty when nothing to show
     uint32_t width = 0, height = 0;
     double milliseconds = 0;

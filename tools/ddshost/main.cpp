@@ -18,7 +18,7 @@
 
 namespace {
 
-enum CommandBit : unsigned { INFO = 1, LOAD = 2, SAVE = 4, GALLERY = 8, FORMATS = 16, ANY = 31 };
+enum CommandBit : unsigned { INFO = 1, LOAD = 2, SAVE = 4, GALLERY = 8, FORMATS = 16, HEADER = 32, ANY = 63 };
 
 struct UsageForm {
     const char* syntax;
@@ -48,6 +48,9 @@ constexpr CommandRow COMMANDS[] = {
     {"gallery", GALLERY, run_gallery, true, true,
      {{"gallery FILE.dds|DIR... -o DIR", "decode files into DIR with an index.html to look at\n"
                                          "and failures.txt, one line per failed file"}}},
+    {"header", HEADER, run_header, false, true,
+     {{"header FILE.dds|DIR...", "every header field by name with its flags, the layout\n"
+                                 "the loader reads it as, and what it does not read"}}},
     {"formats", FORMATS, run_formats, false, false,
      {{"formats", "every layout the loader reads with the kind it gives,\n"
                   "and the layout each kind is saved as"}}},
@@ -56,6 +59,8 @@ constexpr CommandRow COMMANDS[] = {
 constexpr const char* USAGE_TAIL = R"(kinds: rgb8 mono8 indexed8 mono_f32 rgb_f32 rgba8 rgba_f32
 A folder stands for the *.dds files beneath it, sorted; on Windows, ddshost expands * and ?.
 Each option is given once; "--" ends the options, so a file may begin with "-".
+info and load --raw print a row per file: path, layout, size, kind, status, time (--raw: the
+dump), and last why it failed, or "-". A folder without .dds files is a row of its own.
 Float kinds go to 16-bit PNG clipped to 0..1 (with a note), or with --float to PFM
 (alpha in NAME.alpha.pfm). The module is the one this build made (or the one beside ddshost
 once installed), unless --module PATH or QV_DDS_MODULE names another.
@@ -118,7 +123,7 @@ constexpr OptionRule OPTION_RULES[] = {
     {"--help", nullptr, ANY, "this text", nullptr, show_help},
     {"-h", nullptr, ANY, nullptr, nullptr, show_help},
     {"--version", nullptr, ANY, "the version, and the module file ddshost uses", nullptr, show_version},
-    {"--module", "a path", ANY & ~FORMATS, "the module file to load",
+    {"--module", "a path", ANY & ~(FORMATS | HEADER), "the module file to load",
      [](CommandOptions& o, std::string_view v) { return o.module_path = v, true; }, nullptr},
     {"-o", "a path", LOAD | SAVE | GALLERY, nullptr,
      [](CommandOptions& o, std::string_view v) { return o.output = v, true; }, nullptr},

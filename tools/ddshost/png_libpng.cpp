@@ -190,7 +190,7 @@ bool read_png(const std::string& path, Picture& picture, bool keep_palette, std:
         png_read_end(png, nullptr);
     });
     png_destroy_read_struct(&png, &info, nullptr);
-    if (!ok) error = path + ": " + error;
+    if (!ok) error = path + ": the PNG data is damaged (libpng: " + error + ")";
     return ok;
 }
 

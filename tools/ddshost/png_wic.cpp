@@ -277,7 +277,7 @@ bool read_png(const std::string& path, Picture& picture, bool keep_palette, std:
     UINT width = 0, height = 0;
     if (failed(factory->CreateDecoderFromFilename(system_form(path).c_str(), nullptr, GENERIC_READ,
                                                   WICDecodeMetadataCacheOnDemand, decoder.out()),
-               "cannot open " + path, error) ||
+               path + ": the imaging component cannot decode it", error) ||
         failed(decoder->GetFrame(0, frame.out()), path, error) || failed(frame->GetSize(&width, &height), path, error) ||
         failed(frame->GetPixelFormat(&source), path, error))
         return false;

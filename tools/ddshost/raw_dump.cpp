@@ -22,6 +22,8 @@ bool write_raw_dump(const std::string& path, const LoadRecord& record, std::stri
     bool ok = true;
     if (indexed)
         for (const auto& entry : record.palette) ok = ok && std::fwrite(entry.data(), 1, 4, file.get()) == 4;
-    ok = ok && std::fwrite(record.pixels.data(), 1, record.pixels.size(), file.get()) == record.pixels.size();
+    // A load that failed before its rows leaves no pixels, and fwrite takes no null pointer, even for no bytes.
+    if (!record.pixels.empty())
+        ok = ok && std::fwrite(record.pixels.data(), 1, record.pixels.size(), file.get()) == record.pixels.size();
     return close_written(std::move(file), ok, path, error);
 }

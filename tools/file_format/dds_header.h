@@ -102,6 +102,20 @@ inline constexpr uint32_t DDSCAPS_COMPLEX = 0x8;
 inline constexpr uint32_t DDSCAPS_TEXTURE = 0x1000;
 inline constexpr uint32_t DDSCAPS_MIPMAP = 0x400000;
 
+// dwCaps2: what a file holds beyond one surface
+inline constexpr uint32_t DDSCAPS2_CUBEMAP = 0x200;
+inline constexpr uint32_t DDSCAPS2_CUBEMAP_POSITIVEX = 0x400;
+inline constexpr uint32_t DDSCAPS2_CUBEMAP_NEGATIVEX = 0x800;
+inline constexpr uint32_t DDSCAPS2_CUBEMAP_POSITIVEY = 0x1000;
+inline constexpr uint32_t DDSCAPS2_CUBEMAP_NEGATIVEY = 0x2000;
+inline constexpr uint32_t DDSCAPS2_CUBEMAP_POSITIVEZ = 0x4000;
+inline constexpr uint32_t DDSCAPS2_CUBEMAP_NEGATIVEZ = 0x8000;
+inline constexpr uint32_t DDSCAPS2_CUBEMAP_ALLFACES = 0xfc00;
+inline constexpr uint32_t DDSCAPS2_VOLUME = 0x200000;
+
+// The extended header's miscFlag
+inline constexpr uint32_t DDS_RESOURCE_MISC_TEXTURECUBE = 0x4;
+
 // ---- Where each field lies, from the start of the file ----
 
 namespace offset {
@@ -129,13 +143,18 @@ inline constexpr size_t caps2 = 112;
 inline constexpr size_t caps3 = 116;
 inline constexpr size_t caps4 = 120;
 inline constexpr size_t reserved2 = 124;
-inline constexpr size_t dx10_format = 128;  // the DXGI format, when the FourCC is DX10
+inline constexpr size_t dx10_format = 128;  // the extended header, when the FourCC is DX10
+inline constexpr size_t dx10_resource_dimension = 132;
+inline constexpr size_t dx10_misc_flag = 136;
+inline constexpr size_t dx10_array_size = 140;
+inline constexpr size_t dx10_misc_flags2 = 144;
 }  // namespace offset
 
 static_assert(offset::reserved1 + 11 * 4 == offset::pixel_format);
 static_assert(offset::pixel_format + PIXEL_FORMAT_SIZE == offset::caps);
 static_assert(offset::a_mask + 4 == offset::caps && offset::reserved2 + 4 == FILE_HEADER_BYTES);
 static_assert(FILE_HEADER_BYTES == 4 + HEADER_SIZE);
+static_assert(offset::dx10_misc_flags2 + 4 == FILE_HEADER_BYTES + DX10_HEADER_BYTES);
 
 // ---- The header by field ----
 

@@ -3,6 +3,7 @@
 // ends for the loader (sink or none, status, rows delivered).
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -60,6 +61,33 @@ inline FileEnd file_end(const FileLayout* layout, uint64_t width, uint64_t heigh
     end.rows = whole < height ? whole : height;
     end.status = end.rows == height ? STATUS_OK : STATUS_READ_ERROR;
     return end;
+}
+
+// Where the top-level surface, all that the loader reads, ends: behind the
+// header, the palette and every row (block row) of the image.
+inline uint64_t top_level_end(const FileLayout& layout, uint64_t width, uint64_t height, uint64_t palette_length) {
+    const uint64_t start = FILE_HEADER_BYTES + (layout.shape == LayoutShape::palette ? palette_length : 0);
+    if (layout.shape == LayoutShape::blocks) return start + blocks_across(width) * blocks_across(height) * layout.file_bytes;
+    return start + width * height * layout.file_bytes;
+}
+
+// What a header says its file holds beyond the top-level surface, counted as
+// common readers count it: the mipmap levels of dwMipMapCount, the cube faces
+// named in dwCaps2, the slices of a volume (dwDepth, when DDSD_DEPTH or
+// DDSCAPS2_VOLUME marks one). 1 is the top level, one face, one slice.
+struct SurfaceCounts {
+    uint32_t levels = 1, faces = 1, slices = 1;
+    bool beyond_top_level() const { return levels > 1 || faces > 1 || slices > 1; }
+};
+
+inline SurfaceCounts surface_counts(const Header& header) {
+    SurfaceCounts counts;
+    if (header.mip_map_count > 1) counts.levels = header.mip_map_count;
+    if ((header.caps2 & DDSCAPS2_CUBEMAP) != 0 && (header.caps2 & DDSCAPS2_CUBEMAP_ALLFACES) != 0)
+        counts.faces = uint32_t(std::popcount(header.caps2 & DDSCAPS2_CUBEMAP_ALLFACES));
+    const bool volume = (header.flags & DDSD_DEPTH) != 0 || (header.caps2 & DDSCAPS2_VOLUME) != 0;
+    if (volume && header.depth > 1) counts.slices = header.depth;
+    return counts;
 }
 
 }  // namespace file_format
