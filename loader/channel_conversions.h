@@ -41,24 +41,18 @@ constexpr float unorm_to_float(uint32_t x) {
 // building the bits directly gives the same values as 2^(e-15) * (1 + m/1024).
 // The all-ones exponent does not give infinities or NaNs: 65536.0 for both
 // signs when the mantissa is 0, otherwise +-131008.0, what that formula yields
-// for e = 31 with the largest mantissa. Integer operations and selects only:
-// row loops vectorise, and no lane of any width the compiler picks can raise
-// a floating-point exception or depend on the rounding mode.
+// for e = 31 with the largest mantissa. Written with selects so that row
+// loops vectorise. The one piece of float arithmetic, a subnormal's m * 2^-24
+// as float(m) * 2^-24, is exact whatever the rounding, and its operands are
+// whole numbers, never denormal: on any lane of any width the compiler
+// computes, stale ones included, it can raise at most an inexact (for a
+// stale integer beyond 2^24), no other exception.
 constexpr float half_to_float(uint16_t h) {
     const uint32_t sign = uint32_t(h & 0x8000u) << 16;
     const uint32_t exponent = (h >> 10) & 31u;
     const uint32_t mantissa = h & 1023u;
     const uint32_t normal = sign | (((exponent + 112) << 23) | mantissa << 13);
-    // A subnormal m * 2^-24: m shifted up by s until bit 10 is its leading
-    // one is (1 + f/1024) * 2^(-14 - s). Four steps find s (1 to 10).
-    uint32_t t = mantissa, shift = 0;
-    const auto step = [&t, &shift](uint32_t below, uint32_t by) {
-        const bool up = t < below;
-        t = up ? t << by : t;
-        shift += up ? by : 0;
-    };
-    step(1u << 3, 8), step(1u << 7, 4), step(1u << 9, 2), step(1u << 10, 1);
-    const uint32_t small = sign | (mantissa == 0 ? 0u : ((113 - shift) << 23 | (t & 1023u) << 13));
+    const uint32_t small = sign | std::bit_cast<uint32_t>(float(int32_t(mantissa)) * 0x1p-24f);
     const uint32_t no_mantissa = 0u - uint32_t(mantissa == 0);
     const uint32_t top = (no_mantissa & 0x47800000u) | (~no_mantissa & (sign | 0x47ffe000u));
     const uint32_t is_small = 0u - uint32_t(exponent == 0), is_top = 0u - uint32_t(exponent == 31);
