@@ -30,7 +30,7 @@ std::string signature(const ff::FileLayout& layout) {
         std::snprintf(text, sizeof text, " %s 0x%08x", CHANNELS[i], layout.masks[i]);
         out += text;
     }
-    if (layout.palette_flag) out += " DDPF_PALETTEINDEXED8";
+    if ((layout.required_flags & file_format::DDPF_PALETTEINDEXED8) != 0) out += " DDPF_PALETTEINDEXED8";
     return out;
 }
 

@@ -35,64 +35,128 @@ enum class PixelEncoding {
 enum MaskCompared : uint8_t { CMP_R = 1, CMP_G = 2, CMP_B = 4, CMP_A = 8, CMP_RGB = 7, CMP_ALL = 15 };
 
 struct FileLayout {
-    const char* name;           // the Direct3D 9 name without its prefix
-    const char* title;          // as people call it
-    const char* manifest_name;  // the peer samples' MANIFEST.tsv name for it
-    uint32_t fourcc;            // nonzero: named by DDPF_FOURCC and this code alone
-    uint32_t bits;              // otherwise: the bit count and the masks
-    uint32_t masks[4];          // R, G, B, A
-    uint8_t compared;           // MaskCompared bits; a mask not compared is written as above
-    bool palette_flag;          // DDPF_PALETTEINDEXED8 is required too
-    uint32_t pixel_flags;       // the flags a writer sets (none of them but the two above are read)
-    uint32_t file_bytes;        // per pixel; per 4x4 block for the block layouts
-    int32_t kind;               // the host kind; P8 loads as KIND_RGBA8 when its palette has alpha
-    LayoutShape shape;
-    PixelEncoding encoding;
-    uint32_t channels;          // unorm16, half and float32 layouts
-    bool pass_through;          // host rows are the file's rows, byte for byte (P8: without alpha)
+    const char* name = nullptr;           // the Direct3D 9 name without its prefix
+    const char* title = nullptr;          // as people call it
+    const char* manifest_name = nullptr;  // the peer samples' MANIFEST.tsv name for it
+    uint32_t fourcc = 0;                  // nonzero: named by DDPF_FOURCC and this code alone
+    uint32_t bits = 0;                    // otherwise: the bit count and the masks
+    uint32_t masks[4] = {};               // R, G, B, A
+    uint8_t compared = 0;         // MaskCompared bits; a mask not compared is written as above
+    uint32_t required_flags = 0;  // pixel-format flags the signature requires (DDPF_PALETTEINDEXED8)
+    uint32_t pixel_flags = 0;     // the flags a writer sets; of them only required_flags and DDPF_FOURCC are read
+    uint32_t file_bytes = 0;      // per pixel; per 4x4 block for the block layouts
+    int32_t kind = -1;            // the host kind; P8 loads as KIND_RGBA8 when its palette has alpha
+    LayoutShape shape = LayoutShape::rows;
+    PixelEncoding encoding = PixelEncoding::masks;
+    uint32_t channels = 0;        // unorm16, half and float32 layouts
+    bool pass_through = false;    // host rows are the file's rows, byte for byte (P8: without alpha)
 };
 
 // In the order in which a reader tests the signatures: a signature that
 // leaves a mask uncompared comes after the ones that compare it, so "any
-// other value" is what is left.
+// other value" is what is left. Each row names its fields; those it leaves
+// out keep the defaults above.
 inline constexpr FileLayout FILE_LAYOUTS[] = {
-    // clang-format off
-    {"A8R8G8B8", "D3DFMT_A8R8G8B8", "A8R8G8B8", 0, 32, {0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000}, CMP_ALL, false, 0x41, 4, KIND_RGBA8, LayoutShape::rows, PixelEncoding::masks, 0, false},
-    {"X8R8G8B8", "D3DFMT_X8R8G8B8", "X8R8G8B8", 0, 32, {0x00ff0000, 0x0000ff00, 0x000000ff, 0}, CMP_RGB, false, 0x40, 4, KIND_RGB8, LayoutShape::rows, PixelEncoding::masks, 0, false},
-    {"A8B8G8R8", "D3DFMT_A8B8G8R8", "A8B8G8R8", 0, 32, {0x000000ff, 0x0000ff00, 0x00ff0000, 0xff000000}, CMP_ALL, false, 0x41, 4, KIND_RGBA8, LayoutShape::rows, PixelEncoding::masks, 0, true},
-    {"X8B8G8R8", "D3DFMT_X8B8G8R8", "X8B8G8R8", 0, 32, {0x000000ff, 0x0000ff00, 0x00ff0000, 0}, CMP_RGB, false, 0x40, 4, KIND_RGB8, LayoutShape::rows, PixelEncoding::masks, 0, false},
-    {"G16R16", "D3DFMT_G16R16", "G16R16", 0, 32, {0x0000ffff, 0xffff0000, 0, 0}, CMP_R | CMP_G, false, 0x40, 4, KIND_RGB_F32, LayoutShape::rows, PixelEncoding::masks, 0, false},
-    {"A2B10G10R10", "D3DFMT_A2B10G10R10", "A2B10G10R10", 0, 32, {0x000003ff, 0x000ffc00, 0x3ff00000, 0xc0000000}, CMP_ALL, false, 0x41, 4, KIND_RGBA_F32, LayoutShape::rows, PixelEncoding::masks, 0, false},
-    {"A2R10G10B10", "D3DFMT_A2R10G10B10", "A2R10G10B10", 0, 32, {0x3ff00000, 0x000ffc00, 0x000003ff, 0xc0000000}, CMP_ALL, false, 0x41, 4, KIND_RGBA_F32, LayoutShape::rows, PixelEncoding::masks, 0, false},
-    {"R8G8B8", "D3DFMT_R8G8B8", "R8G8B8", 0, 24, {0x00ff0000, 0x0000ff00, 0x000000ff, 0}, CMP_RGB, false, 0x40, 3, KIND_RGB8, LayoutShape::rows, PixelEncoding::masks, 0, false},
-    {"B8G8R8", "24-bit RGB, red first", "24-bit red-first", 0, 24, {0x000000ff, 0x0000ff00, 0x00ff0000, 0}, CMP_RGB, false, 0x40, 3, KIND_RGB8, LayoutShape::rows, PixelEncoding::masks, 0, true},
-    {"R5G6B5", "D3DFMT_R5G6B5", "R5G6B5", 0, 16, {0xf800, 0x07e0, 0x001f, 0}, CMP_RGB, false, 0x40, 2, KIND_RGB8, LayoutShape::rows, PixelEncoding::masks, 0, false},
-    {"A1R5G5B5", "D3DFMT_A1R5G5B5", "A1R5G5B5", 0, 16, {0x7c00, 0x03e0, 0x001f, 0x8000}, CMP_ALL, false, 0x41, 2, KIND_RGBA8, LayoutShape::rows, PixelEncoding::masks, 0, false},
-    {"X1R5G5B5", "D3DFMT_X1R5G5B5", "X1R5G5B5", 0, 16, {0x7c00, 0x03e0, 0x001f, 0}, CMP_RGB, false, 0x40, 2, KIND_RGB8, LayoutShape::rows, PixelEncoding::masks, 0, false},
-    {"A4R4G4B4", "D3DFMT_A4R4G4B4", "A4R4G4B4", 0, 16, {0x0f00, 0x00f0, 0x000f, 0xf000}, CMP_ALL, false, 0x41, 2, KIND_RGBA8, LayoutShape::rows, PixelEncoding::masks, 0, false},
-    {"X4R4G4B4", "D3DFMT_X4R4G4B4", "X4R4G4B4", 0, 16, {0x0f00, 0x00f0, 0x000f, 0}, CMP_RGB, false, 0x40, 2, KIND_RGB8, LayoutShape::rows, PixelEncoding::masks, 0, false},
-    {"A8L8", "D3DFMT_A8L8", "A8L8", 0, 16, {0x00ff, 0, 0, 0xff00}, CMP_ALL, false, 0x20001, 2, KIND_RGBA8, LayoutShape::rows, PixelEncoding::luminance, 0, false},
-    {"L16", "D3DFMT_L16", "L16", 0, 16, {0xffff, 0, 0, 0}, CMP_ALL, false, 0x20000, 2, KIND_MONO_F32, LayoutShape::rows, PixelEncoding::luminance, 0, false},
-    {"A8R3G3B2", "D3DFMT_A8R3G3B2", "A8R3G3B2", 0, 16, {0x00e0, 0x001c, 0x0003, 0xff00}, CMP_ALL, false, 0x41, 2, KIND_RGBA8, LayoutShape::rows, PixelEncoding::masks, 0, false},
-    {"A8P8", "D3DFMT_A8P8", "A8P8", 0, 16, {0, 0, 0, 0}, CMP_ALL, true, 0x21, 2, KIND_RGBA8, LayoutShape::palette, PixelEncoding::palette_alpha, 0, false},
-    {"A8", "D3DFMT_A8", "A8", 0, 8, {0, 0, 0, 0xff}, CMP_ALL, false, 0x2, 1, KIND_MONO8, LayoutShape::rows, PixelEncoding::alpha_only, 0, true},
-    {"P8", "D3DFMT_P8", "P8", 0, 8, {0, 0, 0, 0}, CMP_ALL, true, 0x20, 1, KIND_INDEXED8, LayoutShape::palette, PixelEncoding::palette, 0, true},
-    {"L8", "D3DFMT_L8", "L8", 0, 8, {0xff, 0, 0, 0}, CMP_ALL, false, 0x20000, 1, KIND_MONO8, LayoutShape::rows, PixelEncoding::luminance, 0, true},
-    {"R3G3B2", "D3DFMT_R3G3B2", "R3G3B2", 0, 8, {0xe0, 0x1c, 0x03, 0}, CMP_RGB, false, 0x40, 1, KIND_RGB8, LayoutShape::rows, PixelEncoding::masks, 0, false},
-    {"A4L4", "D3DFMT_A4L4", "A4L4", 0, 8, {0x0f, 0, 0, 0xf0}, CMP_ALL, false, 0x20001, 1, KIND_RGBA8, LayoutShape::rows, PixelEncoding::luminance, 0, false},
-    {"A16B16G16R16", "D3DFMT_A16B16G16R16", "FourCC 36", 36, 0, {}, 0, false, 0x4, 8, KIND_RGBA_F32, LayoutShape::rows, PixelEncoding::unorm16, 4, false},
-    {"R16F", "D3DFMT_R16F", "FourCC 111", 111, 0, {}, 0, false, 0x4, 2, KIND_MONO_F32, LayoutShape::rows, PixelEncoding::half, 1, false},
-    {"G16R16F", "D3DFMT_G16R16F", "FourCC 112", 112, 0, {}, 0, false, 0x4, 4, KIND_RGB_F32, LayoutShape::rows, PixelEncoding::half, 2, false},
-    {"A16B16G16R16F", "D3DFMT_A16B16G16R16F", "FourCC 113", 113, 0, {}, 0, false, 0x4, 8, KIND_RGBA_F32, LayoutShape::rows, PixelEncoding::half, 4, false},
-    {"R32F", "D3DFMT_R32F", "FourCC 114", 114, 0, {}, 0, false, 0x4, 4, KIND_MONO_F32, LayoutShape::rows, PixelEncoding::float32, 1, true},
-    {"G32R32F", "D3DFMT_G32R32F", "FourCC 115", 115, 0, {}, 0, false, 0x4, 8, KIND_RGB_F32, LayoutShape::rows, PixelEncoding::float32, 2, false},
-    {"A32B32G32R32F", "D3DFMT_A32B32G32R32F", "FourCC 116", 116, 0, {}, 0, false, 0x4, 16, KIND_RGBA_F32, LayoutShape::rows, PixelEncoding::float32, 4, true},
-    {"DXT1", "D3DFMT_DXT1", "DXT1", fourcc("DXT1"), 0, {}, 0, false, 0x4, 8, KIND_RGBA8, LayoutShape::blocks, PixelEncoding::blocks, 0, false},
-    {"DXT2", "D3DFMT_DXT2", "DXT2", fourcc("DXT2"), 0, {}, 0, false, 0x4, 16, KIND_RGBA8, LayoutShape::blocks, PixelEncoding::blocks, 0, false},
-    {"DXT3", "D3DFMT_DXT3", "DXT3", fourcc("DXT3"), 0, {}, 0, false, 0x4, 16, KIND_RGBA8, LayoutShape::blocks, PixelEncoding::blocks, 0, false},
-    {"DXT4", "D3DFMT_DXT4", "DXT4", fourcc("DXT4"), 0, {}, 0, false, 0x4, 16, KIND_RGBA8, LayoutShape::blocks, PixelEncoding::blocks, 0, false},
-    {"DXT5", "D3DFMT_DXT5", "DXT5", fourcc("DXT5"), 0, {}, 0, false, 0x4, 16, KIND_RGBA8, LayoutShape::blocks, PixelEncoding::blocks, 0, false},
-    // clang-format on
+    {.name = "A8R8G8B8", .title = "D3DFMT_A8R8G8B8", .manifest_name = "A8R8G8B8", .bits = 32,
+     .masks = {0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000}, .compared = CMP_ALL, .pixel_flags = 0x41,
+     .file_bytes = 4, .kind = KIND_RGBA8, .shape = LayoutShape::rows, .encoding = PixelEncoding::masks},
+    {.name = "X8R8G8B8", .title = "D3DFMT_X8R8G8B8", .manifest_name = "X8R8G8B8", .bits = 32,
+     .masks = {0x00ff0000, 0x0000ff00, 0x000000ff, 0}, .compared = CMP_RGB, .pixel_flags = 0x40, .file_bytes = 4,
+     .kind = KIND_RGB8, .shape = LayoutShape::rows, .encoding = PixelEncoding::masks},
+    {.name = "A8B8G8R8", .title = "D3DFMT_A8B8G8R8", .manifest_name = "A8B8G8R8", .bits = 32,
+     .masks = {0x000000ff, 0x0000ff00, 0x00ff0000, 0xff000000}, .compared = CMP_ALL, .pixel_flags = 0x41,
+     .file_bytes = 4, .kind = KIND_RGBA8, .shape = LayoutShape::rows, .encoding = PixelEncoding::masks,
+     .pass_through = true},
+    {.name = "X8B8G8R8", .title = "D3DFMT_X8B8G8R8", .manifest_name = "X8B8G8R8", .bits = 32,
+     .masks = {0x000000ff, 0x0000ff00, 0x00ff0000, 0}, .compared = CMP_RGB, .pixel_flags = 0x40, .file_bytes = 4,
+     .kind = KIND_RGB8, .shape = LayoutShape::rows, .encoding = PixelEncoding::masks},
+    {.name = "G16R16", .title = "D3DFMT_G16R16", .manifest_name = "G16R16", .bits = 32,
+     .masks = {0x0000ffff, 0xffff0000, 0, 0}, .compared = CMP_R | CMP_G, .pixel_flags = 0x40, .file_bytes = 4,
+     .kind = KIND_RGB_F32, .shape = LayoutShape::rows, .encoding = PixelEncoding::masks},
+    {.name = "A2B10G10R10", .title = "D3DFMT_A2B10G10R10", .manifest_name = "A2B10G10R10", .bits = 32,
+     .masks = {0x000003ff, 0x000ffc00, 0x3ff00000, 0xc0000000}, .compared = CMP_ALL, .pixel_flags = 0x41,
+     .file_bytes = 4, .kind = KIND_RGBA_F32, .shape = LayoutShape::rows, .encoding = PixelEncoding::masks},
+    {.name = "A2R10G10B10", .title = "D3DFMT_A2R10G10B10", .manifest_name = "A2R10G10B10", .bits = 32,
+     .masks = {0x3ff00000, 0x000ffc00, 0x000003ff, 0xc0000000}, .compared = CMP_ALL, .pixel_flags = 0x41,
+     .file_bytes = 4, .kind = KIND_RGBA_F32, .shape = LayoutShape::rows, .encoding = PixelEncoding::masks},
+    {.name = "R8G8B8", .title = "D3DFMT_R8G8B8", .manifest_name = "R8G8B8", .bits = 24,
+     .masks = {0x00ff0000, 0x0000ff00, 0x000000ff, 0}, .compared = CMP_RGB, .pixel_flags = 0x40, .file_bytes = 3,
+     .kind = KIND_RGB8, .shape = LayoutShape::rows, .encoding = PixelEncoding::masks},
+    {.name = "B8G8R8", .title = "24-bit RGB, red first", .manifest_name = "24-bit red-first", .bits = 24,
+     .masks = {0x000000ff, 0x0000ff00, 0x00ff0000, 0}, .compared = CMP_RGB, .pixel_flags = 0x40, .file_bytes = 3,
+     .kind = KIND_RGB8, .shape = LayoutShape::rows, .encoding = PixelEncoding::masks, .pass_through = true},
+    {.name = "R5G6B5", .title = "D3DFMT_R5G6B5", .manifest_name = "R5G6B5", .bits = 16,
+     .masks = {0xf800, 0x07e0, 0x001f, 0}, .compared = CMP_RGB, .pixel_flags = 0x40, .file_bytes = 2,
+     .kind = KIND_RGB8, .shape = LayoutShape::rows, .encoding = PixelEncoding::masks},
+    {.name = "A1R5G5B5", .title = "D3DFMT_A1R5G5B5", .manifest_name = "A1R5G5B5", .bits = 16,
+     .masks = {0x7c00, 0x03e0, 0x001f, 0x8000}, .compared = CMP_ALL, .pixel_flags = 0x41, .file_bytes = 2,
+     .kind = KIND_RGBA8, .shape = LayoutShape::rows, .encoding = PixelEncoding::masks},
+    {.name = "X1R5G5B5", .title = "D3DFMT_X1R5G5B5", .manifest_name = "X1R5G5B5", .bits = 16,
+     .masks = {0x7c00, 0x03e0, 0x001f, 0}, .compared = CMP_RGB, .pixel_flags = 0x40, .file_bytes = 2,
+     .kind = KIND_RGB8, .shape = LayoutShape::rows, .encoding = PixelEncoding::masks},
+    {.name = "A4R4G4B4", .title = "D3DFMT_A4R4G4B4", .manifest_name = "A4R4G4B4", .bits = 16,
+     .masks = {0x0f00, 0x00f0, 0x000f, 0xf000}, .compared = CMP_ALL, .pixel_flags = 0x41, .file_bytes = 2,
+     .kind = KIND_RGBA8, .shape = LayoutShape::rows, .encoding = PixelEncoding::masks},
+    {.name = "X4R4G4B4", .title = "D3DFMT_X4R4G4B4", .manifest_name = "X4R4G4B4", .bits = 16,
+     .masks = {0x0f00, 0x00f0, 0x000f, 0}, .compared = CMP_RGB, .pixel_flags = 0x40, .file_bytes = 2,
+     .kind = KIND_RGB8, .shape = LayoutShape::rows, .encoding = PixelEncoding::masks},
+    {.name = "A8L8", .title = "D3DFMT_A8L8", .manifest_name = "A8L8", .bits = 16, .masks = {0x00ff, 0, 0, 0xff00},
+     .compared = CMP_ALL, .pixel_flags = 0x20001, .file_bytes = 2, .kind = KIND_RGBA8, .shape = LayoutShape::rows,
+     .encoding = PixelEncoding::luminance},
+    {.name = "L16", .title = "D3DFMT_L16", .manifest_name = "L16", .bits = 16, .masks = {0xffff, 0, 0, 0},
+     .compared = CMP_ALL, .pixel_flags = 0x20000, .file_bytes = 2, .kind = KIND_MONO_F32, .shape = LayoutShape::rows,
+     .encoding = PixelEncoding::luminance},
+    {.name = "A8R3G3B2", .title = "D3DFMT_A8R3G3B2", .manifest_name = "A8R3G3B2", .bits = 16,
+     .masks = {0x00e0, 0x001c, 0x0003, 0xff00}, .compared = CMP_ALL, .pixel_flags = 0x41, .file_bytes = 2,
+     .kind = KIND_RGBA8, .shape = LayoutShape::rows, .encoding = PixelEncoding::masks},
+    {.name = "A8P8", .title = "D3DFMT_A8P8", .manifest_name = "A8P8", .bits = 16, .compared = CMP_ALL,
+     .required_flags = DDPF_PALETTEINDEXED8, .pixel_flags = 0x21, .file_bytes = 2, .kind = KIND_RGBA8,
+     .shape = LayoutShape::palette, .encoding = PixelEncoding::palette_alpha},
+    {.name = "A8", .title = "D3DFMT_A8", .manifest_name = "A8", .bits = 8, .masks = {0, 0, 0, 0xff},
+     .compared = CMP_ALL, .pixel_flags = 0x2, .file_bytes = 1, .kind = KIND_MONO8, .shape = LayoutShape::rows,
+     .encoding = PixelEncoding::alpha_only, .pass_through = true},
+    {.name = "P8", .title = "D3DFMT_P8", .manifest_name = "P8", .bits = 8, .compared = CMP_ALL,
+     .required_flags = DDPF_PALETTEINDEXED8, .pixel_flags = 0x20, .file_bytes = 1, .kind = KIND_INDEXED8,
+     .shape = LayoutShape::palette, .encoding = PixelEncoding::palette, .pass_through = true},
+    {.name = "L8", .title = "D3DFMT_L8", .manifest_name = "L8", .bits = 8, .masks = {0xff, 0, 0, 0},
+     .compared = CMP_ALL, .pixel_flags = 0x20000, .file_bytes = 1, .kind = KIND_MONO8, .shape = LayoutShape::rows,
+     .encoding = PixelEncoding::luminance, .pass_through = true},
+    {.name = "R3G3B2", .title = "D3DFMT_R3G3B2", .manifest_name = "R3G3B2", .bits = 8, .masks = {0xe0, 0x1c, 0x03, 0},
+     .compared = CMP_RGB, .pixel_flags = 0x40, .file_bytes = 1, .kind = KIND_RGB8, .shape = LayoutShape::rows,
+     .encoding = PixelEncoding::masks},
+    {.name = "A4L4", .title = "D3DFMT_A4L4", .manifest_name = "A4L4", .bits = 8, .masks = {0x0f, 0, 0, 0xf0},
+     .compared = CMP_ALL, .pixel_flags = 0x20001, .file_bytes = 1, .kind = KIND_RGBA8, .shape = LayoutShape::rows,
+     .encoding = PixelEncoding::luminance},
+    {.name = "A16B16G16R16", .title = "D3DFMT_A16B16G16R16", .manifest_name = "FourCC 36", .fourcc = 36,
+     .pixel_flags = 0x4, .file_bytes = 8, .kind = KIND_RGBA_F32, .shape = LayoutShape::rows,
+     .encoding = PixelEncoding::unorm16, .channels = 4},
+    {.name = "R16F", .title = "D3DFMT_R16F", .manifest_name = "FourCC 111", .fourcc = 111, .pixel_flags = 0x4,
+     .file_bytes = 2, .kind = KIND_MONO_F32, .shape = LayoutShape::rows, .encoding = PixelEncoding::half,
+     .channels = 1},
+    {.name = "G16R16F", .title = "D3DFMT_G16R16F", .manifest_name = "FourCC 112", .fourcc = 112, .pixel_flags = 0x4,
+     .file_bytes = 4, .kind = KIND_RGB_F32, .shape = LayoutShape::rows, .encoding = PixelEncoding::half, .channels = 2},
+    {.name = "A16B16G16R16F", .title = "D3DFMT_A16B16G16R16F", .manifest_name = "FourCC 113", .fourcc = 113,
+     .pixel_flags = 0x4, .file_bytes = 8, .kind = KIND_RGBA_F32, .shape = LayoutShape::rows,
+     .encoding = PixelEncoding::half, .channels = 4},
+    {.name = "R32F", .title = "D3DFMT_R32F", .manifest_name = "FourCC 114", .fourcc = 114, .pixel_flags = 0x4,
+     .file_bytes = 4, .kind = KIND_MONO_F32, .shape = LayoutShape::rows, .encoding = PixelEncoding::float32,
+     .channels = 1, .pass_through = true},
+    {.name = "G32R32F", .title = "D3DFMT_G32R32F", .manifest_name = "FourCC 115", .fourcc = 115, .pixel_flags = 0x4,
+     .file_bytes = 8, .kind = KIND_RGB_F32, .shape = LayoutShape::rows, .encoding = PixelEncoding::float32,
+     .channels = 2},
+    {.name = "A32B32G32R32F", .title = "D3DFMT_A32B32G32R32F", .manifest_name = "FourCC 116", .fourcc = 116,
+     .pixel_flags = 0x4, .file_bytes = 16, .kind = KIND_RGBA_F32, .shape = LayoutShape::rows,
+     .encoding = PixelEncoding::float32, .channels = 4, .pass_through = true},
+    {.name = "DXT1", .title = "D3DFMT_DXT1", .manifest_name = "DXT1", .fourcc = fourcc("DXT1"), .pixel_flags = 0x4,
+     .file_bytes = 8, .kind = KIND_RGBA8, .shape = LayoutShape::blocks, .encoding = PixelEncoding::blocks},
+    {.name = "DXT2", .title = "D3DFMT_DXT2", .manifest_name = "DXT2", .fourcc = fourcc("DXT2"), .pixel_flags = 0x4,
+     .file_bytes = 16, .kind = KIND_RGBA8, .shape = LayoutShape::blocks, .encoding = PixelEncoding::blocks},
+    {.name = "DXT3", .title = "D3DFMT_DXT3", .manifest_name = "DXT3", .fourcc = fourcc("DXT3"), .pixel_flags = 0x4,
+     .file_bytes = 16, .kind = KIND_RGBA8, .shape = LayoutShape::blocks, .encoding = PixelEncoding::blocks},
+    {.name = "DXT4", .title = "D3DFMT_DXT4", .manifest_name = "DXT4", .fourcc = fourcc("DXT4"), .pixel_flags = 0x4,
+     .file_bytes = 16, .kind = KIND_RGBA8, .shape = LayoutShape::blocks, .encoding = PixelEncoding::blocks},
+    {.name = "DXT5", .title = "D3DFMT_DXT5", .manifest_name = "DXT5", .fourcc = fourcc("DXT5"), .pixel_flags = 0x4,
+     .file_bytes = 16, .kind = KIND_RGBA8, .shape = LayoutShape::blocks, .encoding = PixelEncoding::blocks},
 };
 
 inline constexpr std::span<const FileLayout> file_layouts() { return FILE_LAYOUTS; }
@@ -119,13 +183,13 @@ inline const FileLayout& layout_named(std::string_view name) {
 }
 
 // Whether the pixel-format block of a header (`header`: at least 108 bytes)
-// carries the layout's signature. Only DDPF_FOURCC and DDPF_PALETTEINDEXED8
+// carries the layout's signature. Only DDPF_FOURCC and the required flags
 // are read.
 inline bool signature_matches(const FileLayout& layout, std::span<const uint8_t> header) {
     const PixelFormat pf = read_pixel_format(header);
     if ((pf.flags & DDPF_FOURCC) != 0) return layout.fourcc != 0 && pf.fourcc == layout.fourcc;
     if (layout.fourcc != 0 || pf.rgb_bit_count != layout.bits) return false;
-    if (layout.palette_flag && (pf.flags & DDPF_PALETTEINDEXED8) == 0) return false;
+    if ((pf.flags & layout.required_flags) != layout.required_flags) return false;
     for (size_t i = 0; i < 4; ++i)
         if ((layout.compared >> i & 1) != 0 && pf.masks[i] != layout.masks[i]) return false;
     return true;
