@@ -5,6 +5,11 @@
 #include <cstring>
 #include <filesystem>
 
+#if defined(_WIN32)
+#include <io.h>
+#include <windows.h>
+#endif
+
 #include "plugin/image_kind_table.h"
 #include "plugin/module_descriptor.h"
 #include "tools/ddshost/file_names.h"
@@ -20,6 +25,17 @@ constexpr const char* KIND_NAMES[IMAGE_KIND_COUNT] = {"KIND_RGB8",   "KIND_MONO8
 
 // The header and, for DX10 files, the DXGI format after it.
 constexpr size_t BYTES_LOOKED_AT = ff::FILE_HEADER_BYTES + 4;
+
+// Whether an open stream reads a file on disk. Wine shows a FIFO to Windows
+// programs as a name no folder holds, and reading it again would wait until
+// its writer closes it.
+bool is_disk_file([[maybe_unused]] std::FILE* file) {
+#if defined(_WIN32)
+    return GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)))) == FILE_TYPE_DISK;
+#else
+    return true;  // the file's type, looked at before the open, already says
+#endif
+}
 
 std::string hex(uint32_t value) {
     char text[16];
@@ -133,16 +149,19 @@ HeaderInfo inspect_file(const std::string& path) {
         info.layout_text = in_brackets("no file matches " + path);
         return info;
     }
-    if (type != std::filesystem::file_type::regular && type != std::filesystem::file_type::not_found) {
+    const auto not_read = [&info] {
         info.layout_text.assign(1, '-');
         info.why_unread = "(not a plain file: ddshost does not read it again to say why)";
         return info;
-    }
+    };
+    if (type != std::filesystem::file_type::regular && type != std::filesystem::file_type::not_found)
+        return not_read();
     File file(std::fopen(path.c_str(), "rb"));
     if (!file) {
         info.layout_text = in_brackets(open_failure("open", path));
         return info;
     }
+    if (!is_disk_file(file.get())) return not_read();
     unsigned char bytes[BYTES_LOOKED_AT];
     const size_t got = std::fread(bytes, 1, sizeof bytes, file.get());
     if (got < ff::FILE_HEADER_BYTES) {
