@@ -88,15 +88,24 @@ make_finding_files() {
     # Floats outside 0..1: 2 and -1, saved through the module as mono_f32.
     printf 'Pf\n2 1\n-1.0\n\x00\x00\x00\x40\x00\x00\x80\xbf' >floats.pfm
     base64 -d <<<"$TRNS_PNG" >trns.png
+    # Standard input by a name the loader opens (the rows that use it get a pipe there).
+    ln -sf /dev/stdin stdin.dds
+    # 4096 x 4096 pixels of noise: PNG's worst case, 64 MiB.
+    { head -c 12 A8R8G8B8.dds; printf '\x00\x10\x00\x00\x00\x10\x00\x00'; tail -c +21 A8R8G8B8.dds | head -c 108
+      head -c $((4096 * 4096 * 4)) /dev/urandom; } >noise.dds
     cd "$root"
 }
 
 # Each finding as (exit status, expected words, command): the words are
 # separated by ";;" and each must appear exactly once on the two streams
 # together (one message per failure); a word "@FILE=TEXT" means FILE holds
-# TEXT, "!FILE" that FILE does not exist. A bad-arguments row (exit 2) must
-# print one line on the error stream and nothing else. Commands run in the
-# folder of make_finding_files; "pipe.dds" is a FIFO that a writer fills.
+# TEXT, "@FILE!=TEXT" that it does not, "!FILE" that FILE does not exist. A
+# bad-arguments row (exit 2) must print one line on the error stream and
+# nothing else. Commands run in the folder of make_finding_files, with a pipe
+# on standard input (of a sample for "stdin.dds", else empty), and must end
+# within 30 s; "pipe.dds" is a FIFO that a writer fills, "openpipe.dds" one
+# whose writer stays open after the file, "latepipe.dds" one whose writer
+# comes a second after the reader.
 FINDINGS_BOTH='
 0|KIND_RGBA8	STATUS_OK|info pipe.dds
 0|pipe.png|load pipe.dds -o pipe.png
@@ -135,9 +144,16 @@ FINDINGS_BOTH='
 0|read	D3DFMT_P8	KIND_INDEXED8;;read	D3DFMT_DXT5	KIND_RGBA8;;saved	KIND_RGBA8	D3DFMT_A8R8G8B8;;saved	KIND_RGB_F32	D3DFMT_A32B32G32R32F|formats
 0|./sub/A8.dds	D3DFMT_A8;;./sub/L8.dds	D3DFMT_L8|info ./sub
 0|./out/A8.png|load A8.dds -d ./out
+0|KIND_RGBA8	STATUS_OK|info openpipe.dds
+0|A pipe loads through a name ending in .dds: a FIFO (mkfifo in.dds)|--help
+0|its loader call, less the time spent|--help
+0|ddshost: 2 files, 2 done, 0 failed;;@ag/index.html=2 files: 2 done, 0 failed;;@ag/index.html=its loader call, less the time spent in ddshost;;@ag/index.html=alpha only: drawn as alpha over the checkerboard;;@ag/index.html!=break-all|gallery A8.dds L8.dds -o ag
+0|noise.png|load noise.dds -o noise.png
 '
 FINDINGS_LINUX='
 0|out/A8.png|load A8.dds -d out
+0|KIND_RGBA8	STATUS_OK|info stdin.dds
+0|KIND_RGBA8	STATUS_OK|info latepipe.dds
 '
 FINDINGS_WINDOWS='
 0|sub/A8.dds	D3DFMT_A8;;sub/L8.dds	D3DFMT_L8|info sub/*.dds
@@ -146,6 +162,7 @@ FINDINGS_WINDOWS='
 1|cannot load no-such.p: Module not found (error 126)|--module no-such.p info A8.dds
 1|cannot load bad.p: ;; (error 193)|--module bad.p info A8.dds
 0|out\A8.png|load A8.dds -d out
+1|STATUS_UNSUPPORTED|info latepipe.dds
 '
 
 # finding_checks TABLE: runs each row of TABLE with the host in `ddshost`, in $at.
@@ -158,15 +175,25 @@ finding_checks() {
         words=${row%%|*}
         command=${row#*|}
         writer=
-        if [[ $command == *pipe.dds* ]]; then
-            rm -f "$at/pipe.dds"
-            mkfifo "$at/pipe.dds"
-            timeout 60 bash -c 'cat "$1" >"$2"' _ "$samples/A8R8G8B8.dds" "$at/pipe.dds" &
+        # The writer of each FIFO: the shell becomes its last command, so that one kill ends it.
+        case $command in
+        *openpipe.dds*) fifo=openpipe.dds script='exec >"$2"; cat "$1"; exec sleep 50' ;;
+        *latepipe.dds*) fifo=latepipe.dds script='sleep 1; exec cat "$1" >"$2"' ;;
+        *pipe.dds*) fifo=pipe.dds script='cat "$1" >"$2"' ;;
+        *) fifo= ;;
+        esac
+        if [[ -n $fifo ]]; then
+            rm -f "$at/$fifo"
+            mkfifo "$at/$fifo"
+            timeout 60 bash -c "$script" _ "$samples/A8R8G8B8.dds" "$at/$fifo" &
             writer=$!
         fi
+        input=/dev/null
+        [[ $command != *stdin.dds* ]] || input=$samples/A8R8G8B8.dds
         got=0
         # shellcheck disable=SC2086 # the words are the command line; set -f keeps * and ? for the host
-        (set -f; cd "$at" && exec "${ddshost[@]}" $command) >"$work/out" 2>"$work/err" || got=$?
+        (set -f; cd "$at" && exec timeout 30 "${ddshost[@]}" $command) < <(cat "$input") >"$work/out" 2>"$work/err" ||
+            got=$?
         [[ -z $writer ]] || { kill "$writer" 2>/dev/null || true; wait "$writer" 2>/dev/null || true; }
         if [[ $got != "$want" ]]; then
             fail "exit $got, not $want: ddshost $command"$'\n'"$(last_run "$got")"
@@ -178,7 +205,12 @@ finding_checks() {
         local items
         mapfile -t items <<<"${words//;;/$'\n'}"
         for word in "${items[@]}"; do
-            if [[ $word == @* ]]; then
+            if [[ $word == @*'!='* ]]; then
+                file=${word#@}
+                text=${file#*!=}
+                file=${file%%!=*}
+                ! grep -qF -- "$text" "$at/$file" 2>/dev/null || fail "ddshost $command: $file holds '$text'"
+            elif [[ $word == @* ]]; then
                 file=${word#@}
                 text=${file#*=}
                 file=${file%%=*}
@@ -251,6 +283,16 @@ host_checks() {
     cp "$work/rgba.png" "$at/rgba.png"
     finding_checks "$FINDINGS_BOTH"
     finding_checks "$platform_findings"
+
+    echo "--- the gallery: a folder before its subfolders, an alpha-only file as alpha"
+    (cd "$at" && "${ddshost[@]}" gallery sub A8.dds -o order) >"$work/out" 2>"$work/err" || fail "gallery sub A8.dds"
+    folders=$(sed -n 's/<wbr>//g; s/^<h2>\([^ ]*\) .*/\1/p' "$at/order/index.html" | tr '\n' ' ')
+    [[ $folders == ". sub " ]] || fail "the gallery's folders come in the order '$folders', not '. sub '"
+    # PNG colour type (byte 25): 0 grey, 4 grey and alpha, 6 RGBA. Inputs are numbered
+    # in the order given: sub's A8.dds and L8.dds, then A8.dds.
+    colour_type() { od -An -tu1 -j25 -N1 "$1" | tr -d ' '; }
+    [[ $(colour_type "$at/order/images/0002-L8.png") == 0 ]] || fail "the gallery's L8 image is not grey"
+    [[ $(colour_type "$at/order/images/0003-A8.png") == [46] ]] || fail "the gallery's A8 image has no alpha"
 
     echo "--- usage errors, found before any file is read"
     for usage in "load $samples/A8.dds -o $work/out.jpg" "save $work/rgba.png -o $work/s.dds --kind rgba8 --seed abc" \
@@ -364,6 +406,13 @@ if [[ -n ${QV_DDS_HOSTS_ONLY:-} ]]; then
     echo "host checks passed"
     exit 0
 fi
+
+echo "--- the main command: its help, and a peer folder that is not there"
+expect_exit 0 bash scripts/gallery.sh --help
+for word in "usage: bash scripts/gallery.sh" QV_DDS_PEER_SAMPLES QV_DDS_JOBS; do expect_message "$word" "gallery.sh --help"; done
+! grep -q "^===" "$work/out" || fail "gallery.sh --help ran the gallery"
+expect_exit 0 env QV_DDS_PEER_SAMPLES="$work/no-such-peers" bash scripts/gallery.sh
+expect_message "warning: QV_DDS_PEER_SAMPLES=$work/no-such-peers is not a folder: no peer samples" "gallery.sh"
 
 mapfile -t names < <(cut -f1 "$samples/samples.tsv")
 files=("${names[@]/#/$samples/}")
