@@ -30,7 +30,10 @@ extern "C" {
  * arrive as 0.0..1.0, loaded 32-bit floats bit for bit, NaN and all). */
 typedef enum ImageKind {
     KIND_RGB8 = 0,      /* R, G, B bytes */
-    KIND_MONO8 = 1,     /* one byte, one channel (luminance or alpha) */
+    /* One byte, one channel: D3DFMT_L8 (luminance) and D3DFMT_A8 (alpha)
+     * both load as this, and nothing in the load tells which; saved as
+     * D3DFMT_A8. */
+    KIND_MONO8 = 1,
     KIND_INDEXED8 = 2,  /* index into a 256-entry palette */
     KIND_MONO_F32 = 3,  /* one float */
     KIND_RGB_F32 = 4,   /* R, G, B floats */
@@ -52,13 +55,18 @@ typedef enum ImageKind {
  * calls the functions, each with the sink's user_data first. All calls are
  * synchronous, on the thread that called the module's entry. Row 0 is the
  * top row; pointers passed in are valid during the call only: copy them.
+ * Every function pointer of a sink the host lends must be set, whatever the
+ * kind: the loader calls them without a null check.
  *
  * Loading (the host's sink, asked for with LoadJob.create_sink; the loader
  * never reads `kind`). Calls in this order:
  *   1. set_size(width, height) once; values from the file, 0 is possible.
  *   2. KIND_INDEXED8 only: set_attribute(ATTR_PALETTE_SIZE, 256) once, then
  *      set_palette_entry(i, entry) for i = 0, 1, ... 255 in order, each entry
- *      4 bytes R, G, B, A (A is 255 on this path).
+ *      4 bytes R, G, B, A (A is 255 on this path). Only a D3DFMT_P8 file whose
+ *      256 entries all have alpha 255 takes this path: D3DFMT_A8P8, and a P8
+ *      file with any other alpha in its palette (used or not), arrive as
+ *      KIND_RGBA8 with the palette applied and no palette calls.
  *   3. put_row(row, pixels) for rows 0, 1, ... height - 1 in order, each at
  *      most once. Return 0 to accept; anything else refuses the row and stops
  *      the load (finish then gets STATUS_FAILED). Delivery also stops at a row
@@ -74,19 +82,34 @@ typedef enum ImageKind {
  *      a row before set_size, fails the save.
  *   2. KIND_INDEXED8 only: set_palette_entry for the entries in use, before
  *      the first row (which writes header and palette; later entries are
- *      lost). Only R, G, B are read; entries never set are black.
+ *      lost). Exactly 3 bytes of an entry are read, R, G, B (an entry of 4,
+ *      as the loader sends them, does too; its fourth byte is not read, and
+ *      the file stores 255 there). Entries never set are black; an index
+ *      past 255, and entries for other kinds, are ignored.
  *   3. put_row(row, pixels) for every row 0 .. height - 1, in any order.
  *      Returns 0 when written, else STATUS_FAILED; after a failure every call
- *      returns it and writes nothing. The save succeeds only for a complete
- *      file: every row delivered (height 0: set_size alone).
+ *      returns it and writes nothing. Each row is written at its place at
+ *      once; a gap before it is filled with copies of it, which the missing
+ *      rows overwrite when they come. A row given again replaces the earlier
+ *      one. A row at or beyond the height is written as well, past the rows
+ *      the header counts (with copies in any gap); the header keeps its
+ *      height, and the loader reads only that many rows. A negative row, or
+ *      2147483647, fails the save.
+ *   The save succeeds when the file holds at least the header's height of
+ *   rows (height 0: set_size alone). That counts the gap copies: a row never
+ *   given below the highest row written holds a copy and is not noticed;
+ *   rows missing at the end fail the save.
  *   May call: finish(0) to read the status so far; finish(non-zero) to fail
- *   the save (returns STATUS_FAILED); set_attribute at any time (ignored). */
+ *   the save (returns STATUS_FAILED); set_attribute at any time (ignored).
+ *   A save need not end with finish: in a load finish ends the delivery, in
+ *   a save it only asks (rows may follow finish(0)). The save ends when
+ *   export_image returns. */
 typedef struct ImageSink {
     int32_t kind;      /* an ImageKind */
     uint32_t unused_4; /* neither set nor read by the module */
     void* user_data;   /* the owner's; first argument of every function */
-    /* Ends the delivery: `status` is the deliverer's so far; the result is
-     * the status to keep. */
+    /* Loading: ends the delivery; `status` is the loader's so far, the
+     * result the status to keep. Saving: optional, and ends nothing. */
     int32_t (*finish)(void* user_data, int32_t status);
     /* Image size in pixels. */
     void (*set_size)(void* user_data, uint32_t width, uint32_t height);
@@ -96,7 +119,8 @@ typedef struct ImageSink {
     void (*set_attribute)(void* user_data, int32_t id, uintptr_t value, double number);
     /* One row of width * bytes-per-pixel bytes, read-only; 0 accepts. */
     int32_t (*put_row)(void* user_data, int32_t row, const void* pixels);
-    /* Palette entry `index` (0..255): R, G, B and, from the loader, A. */
+    /* Palette entry `index` (0..255): from the loader 4 bytes R, G, B, A;
+     * into the saver R, G, B, the only bytes it reads. */
     void (*set_palette_entry)(void* user_data, uint32_t index, const uint8_t* entry);
 } ImageSink;
 

@@ -88,10 +88,16 @@ typedef struct LoadJob {
     void* user_data;       /* the host's; first argument of both functions */
     int32_t status;        /* a JobStatus; set to STATUS_OK at the start */
     uint32_t unused_12;    /* not read */
-    const char* file_name; /* NUL-terminated path, opened for binary reading */
+    /* NUL-terminated path, opened for binary reading. The bytes go to the C
+     * runtime's fopen unchanged, so they are a name in the encoding fopen
+     * takes: on Windows the process's ANSI code page (UTF-8 in a process
+     * that runs with the UTF-8 code page), on Linux the file system's bytes.
+     * The module converts nothing. */
+    const char* file_name;
     uint64_t unused_24;    /* not read */
     /* A sink for an image of `kind` (an ImageKind); null refuses the load
-     * (STATUS_FAILED, nothing else is called). */
+     * (STATUS_FAILED, nothing else is called). Both functions, and every
+     * function of the sink, must be set: the loader calls them unchecked. */
     ImageSink* (*create_sink)(void* user_data, int32_t kind);
     /* Takes the sink back; the module keeps no pointer into it. */
     void (*release_sink)(void* user_data, ImageSink* sink);
@@ -104,13 +110,18 @@ typedef struct SaveJob {
     void* user_data;       /* the host's; first argument of export_image */
     int32_t status;        /* a JobStatus */
     int32_t kind;          /* the ImageKind to save, read as signed */
-    const char* file_name; /* NUL-terminated path, created or truncated */
+    /* NUL-terminated path, created or truncated; bytes handed to fopen
+     * unchanged, in the same encoding as LoadJob.file_name. */
+    const char* file_name;
     uint64_t unused_24;    /* not read */
     /* Called once, after the file is open (not at all when kind is bad or
      * the file cannot be created). From inside, the host pushes its image
      * into the saver's sink, as image_sink.h says; the sink is valid until
-     * this returns. The third argument is always 0; the result is not used.
-     * A failed save leaves what was written so far on disk. */
+     * this returns, and returning ends the save (the file is closed then,
+     * with or without a call of the sink's finish). The third argument is
+     * always 0; the result is not used. Null pushes nothing: the file is
+     * left empty and the save fails. A failed save leaves what was written
+     * so far on disk. */
     intptr_t (*export_image)(void* user_data, ImageSink* sink, intptr_t zero);
 } SaveJob;
 

@@ -2,11 +2,44 @@
 # The main command: installs the build tools it lacks (scripts/packages.txt),
 # builds the native module, the reference host (ddshost) and the sample files,
 # then decodes every sample, and the peer samples when ../shared/peer-samples
-# exists, into a gallery page, and prints its path.
-#   QV_DDS_PEER_SAMPLES  another folder of peer samples ("" for none); by default
-#                        the folder the build was configured with
-#   QV_DDS_JOBS          parallel build jobs (default 4)
+# exists, into a gallery page, and prints its path. The usage text below says
+# what it takes.
 set -euo pipefail
+
+usage() {
+    cat <<'TEXT'
+usage: bash scripts/gallery.sh [--help]
+
+Builds the native module, ddshost and one sample file per layout the loader
+reads, decodes them and the peer samples into build/native/gallery/index.html
+(each file on a checkerboard, with its layout, size, kind, status and the
+module's load time) and failures.txt beside it, and prints both paths.
+Missing build tools and libraries are installed first (the "gallery" packages
+of scripts/packages.txt, through apt-get, with sudo when not run as root).
+
+Environment:
+  QV_DDS_PEER_SAMPLES  a folder of other projects' .dds files to add, searched
+                       through; "" for none. Default: the folder the build was
+                       configured with (../shared/peer-samples), when it exists.
+                       A folder named here that does not exist is warned about.
+  QV_DDS_JOBS          parallel build jobs (default 4)
+TEXT
+}
+case ${1:-} in
+"") ;;
+-h | --help) usage; exit 0 ;;
+*) echo "gallery.sh: unknown argument $1; try --help" >&2; exit 2 ;;
+esac
+
+# A relative folder is the caller's, not one inside the project, which the script moves to.
+if [[ -n ${QV_DDS_PEER_SAMPLES:-} ]]; then
+    if [[ -d $QV_DDS_PEER_SAMPLES ]]; then
+        QV_DDS_PEER_SAMPLES=$(cd "$QV_DDS_PEER_SAMPLES" && pwd)
+    else
+        echo "gallery.sh: warning: QV_DDS_PEER_SAMPLES=$QV_DDS_PEER_SAMPLES is not a folder: no peer samples" >&2
+    fi
+fi
+
 cd "$(dirname "$0")/.."
 root=$(pwd)
 build=$root/build/native

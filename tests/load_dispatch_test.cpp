@@ -2,6 +2,13 @@
 // the choice of a layout from the pixel-format block, seen from the host.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 #include "tests/support/dds_builder.h"
 #include "tests/support/pixel_bytes.h"
 #include "tests/support/test_env.h"
@@ -45,6 +52,57 @@ TEST(LoadDispatch, ShortNamesAndMissingFiles) {
     const LoadRecord from_folder = load_with(test_module(), folder);
     EXPECT_EQ(from_folder.status, STATUS_READ_ERROR);
     EXPECT_TRUE(from_folder.events.empty());
+}
+
+#if defined(_WIN32)
+// `wide` in code page `page`; false when a character has no form there.
+bool encode(UINT page, const std::wstring& wide, std::string& bytes) {
+    BOOL lossy = FALSE;
+    const DWORD flags = page == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    BOOL* lost = page == CP_UTF8 ? nullptr : &lossy;
+    const int length = WideCharToMultiByte(page, flags, wide.c_str(), -1, nullptr, 0, nullptr, lost);
+    if (length <= 0 || lossy) return false;
+    bytes.assign(size_t(length), '\0');
+    WideCharToMultiByte(page, flags, wide.c_str(), -1, bytes.data(), length, nullptr, nullptr);
+    bytes.pop_back();
+    return true;
+}
+#endif
+
+// The name reaches the C runtime's fopen as the host's bytes, converted by
+// nothing: on Windows the process's ANSI code page says which file they name
+// (so UTF-8 bytes name another file, unless that code page is UTF-8), on
+// Linux they are the file system's own, UTF-8 or not.
+TEST(LoadDispatch, TheNameGoesToTheRuntimeAsItsBytes) {
+    const Bytes file = one_pixel_header().append(ONE_PIXEL).bytes;
+    const std::filesystem::path folder = scratch_path("names");
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+#if defined(_WIN32)
+    for (const wchar_t* name : {L"\u00e9.dds", L"\u65e5\u672c.dds", L"a b.dds"}) {
+        const std::wstring wide = (folder / name).wstring();
+        std::FILE* out = _wfopen(wide.c_str(), L"wb");
+        ASSERT_NE(out, nullptr);
+        ASSERT_EQ(std::fwrite(file.data(), 1, file.size(), out), file.size());
+        std::fclose(out);
+        std::string ansi, utf8;
+        ASSERT_TRUE(encode(CP_UTF8, wide, utf8));
+        const bool fits = encode(CP_ACP, wide, ansi);
+        SCOPED_TRACE(utf8 + ", code page " + std::to_string(GetACP()));
+        if (fits) {
+            EXPECT_EQ(load_with(test_module(), ansi).status, STATUS_OK);
+        }
+        if (!fits || ansi != utf8) {
+            EXPECT_EQ(load_with(test_module(), utf8).status, STATUS_READ_ERROR);
+        }
+    }
+#else
+    for (const char* name : {"\xc3\xa9.dds", "\xe6\x97\xa5\xe6\x9c\xac.dds", "\xe9.dds", "a b.dds"}) {
+        const std::string path = folder.string() + "/" + name;
+        SCOPED_TRACE(path);
+        write_file_bytes(path, file);
+        EXPECT_EQ(load_with(test_module(), path).status, STATUS_OK);
+    }
+#endif
 }
 
 TEST(LoadDispatch, ShortHeaderOrWrongMagicIsUnsupported) {

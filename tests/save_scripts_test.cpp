@@ -169,6 +169,20 @@ TEST(SaveScripts, APathThatCannotBeOpenedFailsWithoutCallingTheHost) {
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
+// The host that gives no export function pushes nothing: the file it named
+// is made empty, and an empty file is no image.
+TEST(SaveScripts, NoExportFunctionLeavesAnEmptyFileAndFails) {
+    const std::string path = scratch_path("no_export.dds");
+    write_file_bytes(path, {1, 2, 3});
+    SaveJob job{};
+    job.status = -12345;
+    job.kind = KIND_RGBA8;
+    job.file_name = path.c_str();
+    EXPECT_EQ(test_module().saver()(CMD_RUN, 0, &job), 0);
+    EXPECT_EQ(job.status, STATUS_FAILED);
+    EXPECT_EQ(read_file_bytes(path), Bytes{});
+}
+
 TEST(SaveScripts, KindsOutsideTheSevenCreateNoFileAndKeepAnExistingOne) {
     for (int32_t kind : {7, -1, 100, INT32_MIN}) {
         SCOPED_TRACE(kind);

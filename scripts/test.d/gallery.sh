@@ -124,6 +124,11 @@ make_finding_files() {
     cat A8.dds >>volume.dds
     # 10 mipmap levels named, none held.
     cp A8.dds mipless.dds && poke mipless.dds 8 '\x0f\x10\x02\x00' && poke mipless.dds 28 '\x0a\x00\x00\x00'
+    # Standard input by a name the loader opens (the rows that use it get a pipe there).
+    ln -sf /dev/stdin stdin.dds
+    # 4096 x 4096 pixels of noise: PNG's worst case, 64 MiB.
+    { head -c 12 A8R8G8B8.dds; printf '\x00\x10\x00\x00\x00\x10\x00\x00'; tail -c +21 A8R8G8B8.dds | head -c 108
+      head -c $((4096 * 4096 * 4)) /dev/urandom; } >noise.dds
     make_name_files
     cd "$root"
 }
@@ -155,10 +160,14 @@ make_name_files() {
 # Each finding as (exit status, expected words, command): the words are
 # separated by ";;" and each must appear exactly once on the two streams
 # together (one message per failure); a word "@FILE=TEXT" means FILE holds
-# TEXT, "!FILE" that FILE does not exist, "~TEXT" that neither stream holds TEXT. A bad-arguments row (exit 2) must
+# TEXT, "@FILE!=TEXT" that it does not, "!FILE" that FILE does not exist,
+# "~TEXT" that neither stream holds TEXT. A bad-arguments row (exit 2) must
 # print one line on the error stream and nothing else. Commands run in the
-# folder of make_finding_files; "pipe.dds" is a FIFO that a writer fills; a
-# command word "" is an empty word.
+# folder of make_finding_files, with a pipe on standard input (of a sample for
+# "stdin.dds", else empty), and must end within 30 s; a command word "" is an
+# empty word; "pipe.dds" is a FIFO that a writer fills, "openpipe.dds" one
+# whose writer stays open after the file, "latepipe.dds" one whose writer
+# comes a second after the reader.
 FINDINGS_BOTH='
 0|KIND_RGBA8	STATUS_OK|info pipe.dds
 0|pipe.png|load pipe.dds -o pipe.png
@@ -244,11 +253,18 @@ FINDINGS_BOTH='
 0|volume.dds: note: 4 volume slices: the first slice is shown|info volume.dds
 0|mipless.dds	D3DFMT_A8;;~note:|info mipless.dds
 0|@cg/index.html=<div class="holds">6 cube faces, 10 mipmap levels: the first face'\''s top level is shown</div>;;@cg/index.html=<figure>|gallery cube.dds -o cg
+0|KIND_RGBA8	STATUS_OK|info openpipe.dds
+0|A pipe loads through a name ending in .dds: a FIFO (mkfifo in.dds)|--help
+0|its loader call, less the time spent|--help
+0|ddshost: 2 files, 2 done, 0 failed;;@ag/index.html=2 files: 2 done, 0 failed;;@ag/index.html=its loader call, less the time spent in ddshost;;@ag/index.html=alpha only: drawn as alpha over the checkerboard;;@ag/index.html!=break-all|gallery A8.dds L8.dds -o ag
+0|noise.png|load noise.dds -o noise.png
 '
 FINDINGS_LINUX='
 0|out/A8.png|load A8.dds -d out
 1|ddshost: cannot read the folder deep/;;: File name too long|info deep
 0|nm/中国.dds	D3DFMT_A8;;a b.dds	D3DFMT_A8|info nm spaced
+0|KIND_RGBA8	STATUS_OK|info stdin.dds
+0|KIND_RGBA8	STATUS_OK|info latepipe.dds
 '
 FINDINGS_WINDOWS='
 0|sub/A8.dds	D3DFMT_A8;;sub/L8.dds	D3DFMT_L8|info sub/*.dds
@@ -266,6 +282,7 @@ FINDINGS_WINDOWS='
 1|ddshost: no file matches nothing*.png|save nothing*.png -o nothing.dds --kind rgba8
 2|ddshost: save takes one picture, not |save *.png -o many.dds --kind rgba8
 0|spaced.dds	D3DFMT_A8R8G8B8	2x1	KIND_RGBA8	STATUS_OK|save spaced\a?b.png -o spaced.dds --kind rgba8
+1|STATUS_UNSUPPORTED|info latepipe.dds
 '
 
 # finding_checks TABLE: runs each row of TABLE with the host in `ddshost`, in $at.
@@ -278,18 +295,28 @@ finding_checks() {
         words=${row%%|*}
         command=${row#*|}
         writer=
-        if [[ $command == *pipe.dds* ]]; then
-            rm -f "$at/pipe.dds"
-            mkfifo "$at/pipe.dds"
-            timeout 60 bash -c 'cat "$1" >"$2"' _ "$samples/A8R8G8B8.dds" "$at/pipe.dds" &
+        # The writer of each FIFO: the shell becomes its last command, so that one kill ends it.
+        case $command in
+        *openpipe.dds*) fifo=openpipe.dds script='exec >"$2"; cat "$1"; exec sleep 50' ;;
+        *latepipe.dds*) fifo=latepipe.dds script='sleep 1; exec cat "$1" >"$2"' ;;
+        *pipe.dds*) fifo=pipe.dds script='cat "$1" >"$2"' ;;
+        *) fifo= ;;
+        esac
+        if [[ -n $fifo ]]; then
+            rm -f "$at/$fifo"
+            mkfifo "$at/$fifo"
+            timeout 60 bash -c "$script" _ "$samples/A8R8G8B8.dds" "$at/$fifo" &
             writer=$!
         fi
+        input=/dev/null
+        [[ $command != *stdin.dds* ]] || input=$samples/A8R8G8B8.dds
         got=0
         # The words of the command line as written, * and ? kept for the host; "" is an empty word.
         local -a argv
         read -r -a argv <<<"$command"
         for index in "${!argv[@]}"; do [[ ${argv[index]} != '""' ]] || argv[index]=; done
-        (cd "$at" && exec "${ddshost[@]}" "${argv[@]}") >"$work/out" 2>"$work/err" || got=$?
+        (cd "$at" && exec timeout 30 "${ddshost[@]}" "${argv[@]}") < <(cat "$input") >"$work/out" 2>"$work/err" ||
+            got=$?
         [[ -z $writer ]] || { kill "$writer" 2>/dev/null || true; wait "$writer" 2>/dev/null || true; }
         if [[ $got != "$want" ]]; then
             fail "exit $got, not $want: ddshost $command"$'\n'"$(last_run "$got")"
@@ -301,7 +328,12 @@ finding_checks() {
         local items
         mapfile -t items <<<"${words//;;/$'\n'}"
         for word in "${items[@]}"; do
-            if [[ $word == @* ]]; then
+            if [[ $word == @*'!='* ]]; then
+                file=${word#@}
+                text=${file#*!=}
+                file=${file%%!=*}
+                ! grep -qF -- "$text" "$at/$file" 2>/dev/null || fail "ddshost $command: $file holds '$text'"
+            elif [[ $word == @* ]]; then
                 file=${word#@}
                 text=${file#*=}
                 file=${file%%=*}
@@ -378,6 +410,16 @@ host_checks() {
     cp "$work/rgba.png" "$at/rgba.png"
     finding_checks "$FINDINGS_BOTH"
     finding_checks "$platform_findings"
+
+    echo "--- the gallery: a folder before its subfolders, an alpha-only file as alpha"
+    (cd "$at" && "${ddshost[@]}" gallery sub A8.dds -o order) >"$work/out" 2>"$work/err" || fail "gallery sub A8.dds"
+    folders=$(sed -n 's/<wbr>//g; s/^<h2>\([^ ]*\) .*/\1/p' "$at/order/index.html" | tr '\n' ' ')
+    [[ $folders == ". sub " ]] || fail "the gallery's folders come in the order '$folders', not '. sub '"
+    # PNG colour type (byte 25): 0 grey, 4 grey and alpha, 6 RGBA. Inputs are numbered
+    # in the order given: sub's A8.dds and L8.dds, then A8.dds.
+    colour_type() { od -An -tu1 -j25 -N1 "$1" | tr -d ' '; }
+    [[ $(colour_type "$at/order/images/0002-L8.png") == 0 ]] || fail "the gallery's L8 image is not grey"
+    [[ $(colour_type "$at/order/images/0003-A8.png") == [46] ]] || fail "the gallery's A8 image has no alpha"
 
     echo "--- usage errors, found before any file is read"
     for usage in "load $samples/A8.dds -o $work/out.jpg" "save $work/rgba.png -o $work/s.dds --kind rgba8 --seed abc" \
@@ -500,6 +542,13 @@ if [[ -n ${QV_DDS_HOSTS_ONLY:-} ]]; then
     echo "host checks passed"
     exit 0
 fi
+
+echo "--- the main command: its help, and a peer folder that is not there"
+expect_exit 0 bash scripts/gallery.sh --help
+for word in "usage: bash scripts/gallery.sh" QV_DDS_PEER_SAMPLES QV_DDS_JOBS; do expect_message "$word" "gallery.sh --help"; done
+! grep -q "^===" "$work/out" || fail "gallery.sh --help ran the gallery"
+expect_exit 0 env QV_DDS_PEER_SAMPLES="$work/no-such-peers" bash scripts/gallery.sh
+expect_message "warning: QV_DDS_PEER_SAMPLES=$work/no-such-peers is not a folder: no peer samples" "gallery.sh"
 
 mapfile -t names < <(cut -f1 "$samples/samples.tsv")
 files=("${names[@]/#/$samples/}")

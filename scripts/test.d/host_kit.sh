@@ -153,9 +153,16 @@ if [[ " ${QV_DDS_PRESETS:-windows} " == *" windows "* ]]; then
     mkdir -p "$work/zip"
     (cd "$work/zip" && cmake -E tar xf "$zip")
     top=$work/zip/$(basename "$zip" .zip)
-    # Nothing of the build or of the toolchain file: the compiler and the ZIP.
-    cmake -S "$top/examples" -B "$work/example-windows" -G Ninja -DCMAKE_SYSTEM_NAME=Windows \
-        -DCMAKE_C_COMPILER="$mingw_c" -DCMAKE_PREFIX_PATH="$top" >"$work/out" 2>&1 ||
+    # Nothing of the build or of the toolchain file: the compiler and the ZIP,
+    # with the settings the README's MinGW line gives, which INSTALL.txt repeats.
+    readme_flags=$(sed -n 's|^    cmake -S ZIP/examples -B build/example \(.*CMAKE_SYSTEM_NAME=Windows.*\)$|\1|p' README.md)
+    [[ -n $readme_flags ]] || fail "the README gives no MinGW line for the example"
+    read -ra flags <<<"${readme_flags//ZIP/$top}"
+    for flag in "${flags[@]}"; do
+        [[ $flag == -DCMAKE_PREFIX_PATH=* ]] || grep -qF -- "$flag" "$top/INSTALL.txt" ||
+            fail "INSTALL.txt does not give $flag"
+    done
+    cmake -S "$top/examples" -B "$work/example-windows" -G Ninja "${flags[@]}" >"$work/out" 2>&1 ||
         fail "the Windows example's configuration: $(tail -c 600 "$work/out")"
     cmake --build "$work/example-windows" >"$work/out" 2>&1 || fail "the Windows example's build: $(tail -c 600 "$work/out")"
     if [[ -f $work/example-windows/example_host.exe ]]; then

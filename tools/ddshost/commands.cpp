@@ -39,7 +39,7 @@ struct LoadedFile {
     bool folder = false;  // a folder that holds no .dds files: nothing to load
     HeaderInfo header;    // read after the module, and only from a plain file
     LoadRecord record;
-    double milliseconds = 0;
+    double milliseconds = 0;  // the module's: its call less the time in ddshost's sink functions
 
     bool ok() const { return !folder && record.status == STATUS_OK && record.violation.empty(); }
     bool has_size() const { return record.count(HostCall::set_size) > 0; }
@@ -85,9 +85,8 @@ LoadedFile load_file(const ModuleLibrary& module, const std::string& path, const
         file.folder = true;
         return file;
     }
-    const auto start = std::chrono::steady_clock::now();
     file.record = load_with(module, path, options);
-    file.milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    file.milliseconds = file.record.module_milliseconds();
     file.header = inspect_file(path);
     // What the module read cannot be read again: a pipe that looks like a file (under Wine).
     if (file.has_size() && !file.header.complete) file.header = HeaderInfo{};
@@ -98,6 +97,8 @@ LoadOptions load_options() {
     LoadOptions options;
     options.status_before = STATUS_OK;
     options.keep_limit = MAX_KEPT_IMAGE_BYTES;
+    // ddshost's own allocation, zero-fill, copies and checks are not the module's time.
+    options.clock_calls = true;
     return options;
 }
 
@@ -228,6 +229,14 @@ std::string output_failure(const std::string& path) {
     if (!existed) fs::remove(file, ignored);
     else if (plain) fs::resize_file(file, size, ignored);
     return ok ? "" : error;
+}
+
+// An alpha-only file holds no colour: the gallery draws its one channel as
+// alpha over the checkerboard, not as grey.
+bool holds_alpha_only(const LoadedFile& file) {
+    const file_format::FileLayout* layout = file.header.layout;
+    return layout != nullptr && layout->encoding == file_format::PixelEncoding::alpha_only &&
+           file.record.kind == KIND_MONO8;
 }
 
 }  // namespace
@@ -384,9 +393,13 @@ int run_gallery(const ModuleLibrary& module, const CommandOptions& options) {
             char number[32];
             std::snprintf(number, sizeof number, "%04zu-", i + 1);
             const std::string name = std::string(number) + plain_name(file_stem(file.path)) + ".png";
+            const bool alpha_only = holds_alpha_only(file);
+            Picture picture = picture_from_load(file.record, false);
+            if (alpha_only) picture = alpha_over_black(picture);
             std::string error;
-            if (write_png(join_path(images, name), picture_from_load(file.record, false), options.png, error)) {
+            if (write_png(join_path(images, name), picture, options.png, error)) {
                 tile.image = "images/" + name;
+                tile.alpha_only = alpha_only;
                 tile.width = file.width();
                 tile.height = file.height();
             } else if (!tile.failed) {

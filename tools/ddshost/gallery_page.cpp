@@ -21,7 +21,7 @@ constexpr const char* PAGE_HEAD = R"(<!doctype html>
 <title>DDS gallery</title>
 <style>
 body { font: 14px/1.35 sans-serif; margin: 1.5em; color: #222; background: #fafafa; }
-h2 { font-size: 15px; margin: 1.6em 0 0.6em; word-break: break-all; }
+h2 { font-size: 15px; margin: 1.6em 0 0.6em; overflow-wrap: break-word; }
 .tiles { display: flex; flex-wrap: wrap; gap: 14px; }
 figure { margin: 0; width: 220px; padding: 8px; background: #fff; border: 1px solid #ddd; border-radius: 4px; }
 figure.failed { border-color: #d33; background: #fff4f4; }
@@ -31,7 +31,7 @@ figure.noted { border-color: #d90; background: #fffaf0; }
 .view img { outline: 1px solid #ccc; background: repeating-conic-gradient(#c8c8c8 0% 25%, #f4f4f4 0% 50%) 0 0 / 16px 16px; }
 .view img.sharp { image-rendering: pixelated; }
 .none { color: #a00; font-size: 13px; text-align: center; }
-figcaption { font-size: 12px; word-break: break-all; }
+figcaption { font-size: 12px; overflow-wrap: break-word; }
 figcaption .name { font-weight: bold; }
 .status.ok { color: #080; }
 .status.bad { color: #c00; font-weight: bold; }
@@ -75,6 +75,17 @@ std::string escape(const std::string& text) {
     return out;
 }
 
+// A path that may break after its separators, and only there, when it is too
+// long for its line.
+std::string breakable_path(const std::string& path) {
+    std::string out;
+    for (char c : path) {
+        out += escape(std::string(1, c));
+        if (c == '/' || c == '\\' || c == '_' || c == '.' || c == '-') out += "<wbr>";
+    }
+    return out;
+}
+
 std::string image_element(const GalleryTile& tile) {
     const uint32_t longer = std::max(tile.width, tile.height);
     uint32_t shown_width = tile.width, shown_height = tile.height;
@@ -102,9 +113,10 @@ std::string tile_element(const GalleryTile& tile) {
     html += "<div class=\"view\">";
     html += tile.image.empty() ? "<div class=\"none\">no image</div>" : image_element(tile);
     html += "</div><figcaption><div class=\"name\">" +
-            escape(path_text(native_path(tile.path).filename())) + "</div>";
+            breakable_path(path_text(native_path(tile.path).filename())) + "</div>";
     html += "<div>" + escape(tile.layout) + "</div>";
     html += "<div>" + escape(tile.size) + " &middot; " + escape(tile.kind) + "</div>";
+    if (tile.alpha_only) html += "<div>alpha only: drawn as alpha over the checkerboard</div>";
     html += "<div><span class=\"status " + std::string(failed ? "bad" : noted ? "noted" : "ok") + "\">" + escape(tile.status) +
             "</span> &middot; " + time + "</div>";
     if (!tile.message.empty()) html += "<div class=\"message\">" + escape(tile.message) + "</div>";
@@ -116,34 +128,77 @@ std::string tile_element(const GalleryTile& tile) {
 
 std::string count_text(size_t files, size_t failed) {
     return std::to_string(files) + (files == 1 ? " file: " : " files: ") + std::to_string(files - failed) +
-           " loaded, " + std::to_string(failed) + " failed";
+           " done, " + std::to_string(failed) + " failed";
 }
 
-std::string folder_of(const GalleryTile& tile) {
-    const std::string folder = path_text(native_path(tile.path).parent_path());
-    return folder.empty() ? "." : folder;
+std::filesystem::path folder_of(const GalleryTile& tile) { return native_path(tile.path).parent_path(); }
+
+bool is_within(const std::filesystem::path& folder, const std::filesystem::path& ancestor) {
+    if (folder.is_absolute() != ancestor.is_absolute()) return false;
+    auto part = folder.begin();
+    for (const std::filesystem::path& step : ancestor) {
+        if (part == folder.end() || *part != step) return false;
+        ++part;
+    }
+    return true;
+}
+
+struct Section {
+    std::filesystem::path folder;
+    std::vector<const GalleryTile*> tiles;  // in the order given
+};
+
+// One section per folder. Folders of one tree are in tree order, a folder
+// before its subfolders; separate trees keep the order they were given in.
+std::vector<Section> sections_of(const std::vector<GalleryTile>& tiles) {
+    std::vector<Section> sections;
+    for (const GalleryTile& tile : tiles) {
+        const std::filesystem::path folder = folder_of(tile);
+        auto section = std::find_if(sections.begin(), sections.end(), [&](const Section& s) { return s.folder == folder; });
+        if (section == sections.end()) section = sections.insert(sections.end(), Section{folder, {}});
+        section->tiles.push_back(&tile);
+    }
+    // The first section, in the order given, of the outermost folder around each.
+    const auto tree_of = [&](const Section& section) {
+        size_t tree = sections.size();
+        for (size_t i = 0; i < sections.size(); ++i) {
+            const bool outer = is_within(section.folder, sections[i].folder);
+            if (outer && (tree == sections.size() || is_within(sections[tree].folder, sections[i].folder))) tree = i;
+        }
+        return tree;
+    };
+    std::vector<std::pair<size_t, Section>> keyed;
+    for (const Section& section : sections) keyed.emplace_back(tree_of(section), section);
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : a.second.folder.compare(b.second.folder) < 0;
+    });
+    std::vector<Section> ordered;
+    for (auto& [tree, section] : keyed) ordered.push_back(std::move(section));
+    return ordered;
+}
+
+size_t failures_in(const Section& section) {
+    return size_t(
+        std::count_if(section.tiles.begin(), section.tiles.end(), [](const GalleryTile* t) { return t->failed; }));
 }
 
 }  // namespace
 
 bool write_gallery_page(const std::string& page_path, const std::string& module_path,
                         const std::vector<GalleryTile>& tiles, std::string& error) {
-    auto failures = [](auto first, auto last) {
-        return size_t(std::count_if(first, last, [](const GalleryTile& t) { return t.failed; }));
-    };
+    const std::vector<Section> sections = sections_of(tiles);
+    size_t failed = 0;
+    for (const Section& section : sections) failed += failures_in(section);
     std::string html = PAGE_HEAD;
-    html += "<h1>DDS gallery</h1>\n<p>" + count_text(tiles.size(), failures(tiles.begin(), tiles.end())) +
-            ". Decoded by " + escape(module_path) + ".</p>\n";
-    // One section per run of tiles from the same folder.
-    for (auto first = tiles.begin(); first != tiles.end();) {
-        const std::string folder = folder_of(*first);
-        const auto last =
-            std::find_if(first, tiles.end(), [&](const GalleryTile& t) { return folder_of(t) != folder; });
-        html += "<h2>" + escape(folder) + " <small>(" + count_text(size_t(last - first), failures(first, last)) +
-                ")</small></h2>\n<div class=\"tiles\">\n";
-        for (auto tile = first; tile != last; ++tile) html += tile_element(*tile);
+    html += "<h1>DDS gallery</h1>\n<p>" + count_text(tiles.size(), failed) + ". Decoded by " + escape(module_path) +
+            ". Each time is the module's: its loader call, less the time spent in ddshost's sink functions "
+            "(ddshost's allocation, zero-fill, copy of the rows and checks).</p>\n";
+    for (const Section& section : sections) {
+        const std::string folder = section.folder.empty() ? "." : path_text(section.folder);
+        html += "<h2>" + breakable_path(folder) + " <small>(" +
+                count_text(section.tiles.size(), failures_in(section)) + ")</small></h2>\n<div class=\"tiles\">\n";
+        for (const GalleryTile* tile : section.tiles) html += tile_element(*tile);
         html += "</div>\n";
-        first = last;
     }
     html += PAGE_TAIL;
     return write_text_file(page_path, html, error);

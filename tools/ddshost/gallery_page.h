@@ -17,6 +17,7 @@ struct GalleryTile {
     std::vector<std::string> notes;  // decoded as the format says, perhaps not as meant
     std::string holds;    // what the file holds beyond the surface shown, or empty
     std::string image;    // relative to the page; empty when nothing to show
+    bool alpha_only = false;  // the image is alpha alone, drawn as such over the checkerboard
     uint32_t width = 0, height = 0;
     double milliseconds = 0;
 };

@@ -7,7 +7,11 @@
 #include <cstring>
 #include <filesystem>
 
-#include "tools/host/image_kinds.h"
+#if defined(_WIN32)
+#include <io.h>
+#include <windows.h>
+#endif
+
 #include "plugin/module_descriptor.h"
 #include "tools/ddshost/file_names.h"
 #include "tools/ddshost/stdio_file.h"
@@ -15,6 +19,7 @@
 #include "tools/file_format/dxgi_formats.h"
 #include "tools/file_format/file_end.h"
 #include "tools/file_format/header_fields.h"
+#include "tools/host/image_kinds.h"
 
 namespace ff = file_format;
 
@@ -67,6 +72,17 @@ std::string premultiplied_note(const HeaderInfo& info) {
     if (name != "DXT2" && name != "DXT4") return "";
     return std::string(name) +
            " holds colour premultiplied by alpha, and it is delivered as stored: not divided by alpha";
+}
+
+// Whether an open stream reads a file on disk. Wine shows a FIFO to Windows
+// programs as a name no folder holds, and reading it again would wait until
+// its writer closes it.
+bool is_disk_file([[maybe_unused]] std::FILE* file) {
+#if defined(_WIN32)
+    return GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)))) == FILE_TYPE_DISK;
+#else
+    return true;  // the file's type, looked at before the open, already says
+#endif
 }
 
 }  // namespace
@@ -148,15 +164,18 @@ HeaderInfo inspect_file(const std::string& path) {
         info.problem = "cannot open " + path + ": " + fs_error.message();
         return info;
     }
-    if (type != std::filesystem::file_type::regular && type != std::filesystem::file_type::not_found) {
+    const auto not_read = [&info] {
         info.problem = "not a plain file: ddshost does not read it again to say why";
         return info;
-    }
+    };
+    if (type != std::filesystem::file_type::regular && type != std::filesystem::file_type::not_found)
+        return not_read();
     File file(std::fopen(path.c_str(), "rb"));
     if (!file) {
         info.problem = open_failure("open", path);
         return info;
     }
+    if (!is_disk_file(file.get())) return not_read();
     info.bytes_read = std::fread(info.bytes.data(), 1, info.bytes.size(), file.get());
     if (info.bytes_read < ff::FILE_HEADER_BYTES) {
         if (std::ferror(file.get()))

@@ -66,6 +66,10 @@ Float kinds go to 16-bit PNG clipped to 0..1 (with a note), or with --float to P
 once installed), unless --module PATH or QV_DDS_MODULE names another.
 Exit status: 0 when every file was handled, 1 when a file, the module or the file system
 refused, 2 for bad arguments.
+A load's time (info, load, gallery) is the module's: its loader call, less the time spent
+in ddshost's sink functions (ddshost's allocation, zero-fill, copy of the rows and checks).
+A pipe loads through a name ending in .dds: a FIFO (mkfifo in.dds), or on Linux a link to
+standard input (ln -s /dev/stdin in.dds; ... | ddshost info in.dds).
 )";
 
 constexpr const char* ORDER_NAMES[] = {"in", "reverse", "shuffle"};

@@ -157,6 +157,14 @@ Picture picture_from_load(const LoadRecord& record, bool keep_floats) {
     return picture;
 }
 
+Picture alpha_over_black(const Picture& alpha) {
+    Picture picture = alpha;
+    picture.channels = 2;
+    picture.samples.assign(alpha.sample_count() * 2, 0);
+    for (size_t i = 0; i < alpha.sample_count(); ++i) picture.samples[2 * i + 1] = alpha.samples[i];
+    return picture;
+}
+
 FloatRange float_range(const LoadRecord& record) {
     FloatRange range;
     range.samples = record.pixels.size() / 4;

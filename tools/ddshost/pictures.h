@@ -25,6 +25,10 @@ struct Picture {
 // `keep_floats`, else as 16-bit samples clamped to 0..1.
 Picture picture_from_load(const LoadRecord& record, bool keep_floats);
 
+// A one-channel picture that holds alpha (D3DFMT_A8) as black with that
+// alpha, so that what lies behind it shows where it is transparent.
+Picture alpha_over_black(const Picture& alpha);
+
 // The float samples of a float kind as received, and how many of them PNG
 // clips because they lie outside 0..1 (NaN included).
 struct FloatRange {

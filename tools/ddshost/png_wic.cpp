@@ -185,6 +185,32 @@ bool encoder_swaps_sixteen(IWICImagingFactory* factory) {
     return sample == 0x0201;
 }
 
+// At least the bytes a PNG of `picture` takes: its rows filtered but stored
+// (deflate's worst case, with its block headers), the chunks around them and
+// room for whatever chunks the encoder adds. The memory stream is made this
+// large before encoding: grown a write at a time, it is copied whole at every
+// write in some implementations (Wine's: 50 s for a picture of noise of
+// 4096 x 4096 pixels, against 3 s so).
+uint64_t encoded_size_bound(const Picture& picture) {
+    const uint64_t channels = !picture.palette.empty() ? 1 : picture.channels == 2 ? 4 : picture.channels;
+    const uint64_t row = 1 + uint64_t(picture.width) * channels * (picture.depth == 16 ? 2 : 1);
+    const uint64_t rows = uint64_t(picture.height) * row;
+    return rows + rows / 64 + 65536;
+}
+
+// How many bytes the encoder wrote: the position it ended at, which is the
+// end of the file only if that holds the PNG's last chunk there.
+bool encoded_size(IStream* memory, const uint8_t* bytes, size_t capacity, size_t& size) {
+    static const uint8_t END_CHUNK[] = {'I', 'E', 'N', 'D', 0xae, 0x42, 0x60, 0x82};
+    LARGE_INTEGER zero{};
+    ULARGE_INTEGER end{};
+    if (FAILED(memory->Seek(zero, STREAM_SEEK_CUR, &end)) || end.QuadPart > capacity ||
+        end.QuadPart < sizeof END_CHUNK)
+        return false;
+    size = size_t(end.QuadPart);
+    return std::memcmp(bytes + size - sizeof END_CHUNK, END_CHUNK, sizeof END_CHUNK) == 0;
+}
+
 }  // namespace
 
 bool write_png(const std::string& path, const Picture& picture, PngEffort effort, std::string& error) {
@@ -204,6 +230,9 @@ bool write_png(const std::string& path, const Picture& picture, PngEffort effort
         failed(factory->CreateStream(stream.out()), "cannot encode " + path, error) ||
         failed(stream->InitializeFromIStream(memory.get()), "cannot encode " + path, error))
         return false;
+    ULARGE_INTEGER room{};
+    room.QuadPart = encoded_size_bound(picture);
+    memory->SetSize(room);  // without the room, only slower
     const bool swap = picture.depth == 16 && encoder_swaps_sixteen(factory.get());
     if (!encode_png(factory.get(), stream.get(), path, picture, effort, swap, error)) return false;
     HGLOBAL global = nullptr;
@@ -211,10 +240,15 @@ bool write_png(const std::string& path, const Picture& picture, PngEffort effort
     if (failed(GetHGlobalFromStream(memory.get(), &global), "cannot encode " + path, error) ||
         failed(memory->Stat(&stat, STATFLAG_NONAME), "cannot encode " + path, error))
         return false;
-    const size_t size = size_t(stat.cbSize.QuadPart);
-    const void* bytes = GlobalLock(global);
-    const bool wrote = bytes != nullptr && std::fwrite(bytes, 1, size, file.get()) == size;
+    const auto* bytes = static_cast<const uint8_t*>(GlobalLock(global));
+    size_t size = 0;
+    const bool encoded = bytes != nullptr && encoded_size(memory.get(), bytes, size_t(stat.cbSize.QuadPart), size);
+    const bool wrote = encoded && std::fwrite(bytes, 1, size, file.get()) == size;
     if (bytes != nullptr) GlobalUnlock(global);
+    if (!encoded) {
+        error = "cannot encode " + path + ": the encoder's output does not end in a PNG's last chunk";
+        return false;
+    }
     return close_written(std::move(file), wrote, path, error);
 }
 

@@ -1,5 +1,6 @@
 #include "tools/host/host_jobs.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 
@@ -48,8 +49,33 @@ bool kept_image_bytes(uint32_t width, uint32_t height, int32_t kind, uint64_t li
 
 LoadHost& host_of(void* user_data) { return *static_cast<LoadHost*>(user_data); }
 
+using Clock = std::chrono::steady_clock;
+
+double milliseconds_since(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Adds the time of one of the host's functions, from here to its return, to
+// the record's host time: what the host spends is not the module's.
+class HostCallClock {
+public:
+    explicit HostCallClock(LoadHost& host) : host_(host) {
+        if (host_.options.clock_calls) start_ = Clock::now();
+    }
+    HostCallClock(const HostCallClock&) = delete;
+    HostCallClock& operator=(const HostCallClock&) = delete;
+    ~HostCallClock() {
+        if (host_.options.clock_calls) host_.record.host_milliseconds += milliseconds_since(start_);
+    }
+
+private:
+    LoadHost& host_;
+    Clock::time_point start_{};
+};
+
 int32_t host_finish(void* user_data, int32_t status) {
     LoadHost& host = host_of(user_data);
+    const HostCallClock clock(host);
     host.check_open("finish");
     if (!host.sized) host.violate("finish before set_size");
     if (status != STATUS_OK && status != STATUS_READ_ERROR && status != STATUS_FAILED)
@@ -63,6 +89,7 @@ int32_t host_finish(void* user_data, int32_t status) {
 
 void host_set_size(void* user_data, uint32_t width, uint32_t height) {
     LoadHost& host = host_of(user_data);
+    const HostCallClock clock(host);
     host.check_open("set_size");
     if (host.sized) host.violate("set_size twice");
     host.sized = true;
@@ -77,6 +104,7 @@ void host_set_size(void* user_data, uint32_t width, uint32_t height) {
 
 void host_set_attribute(void* user_data, int32_t id, uintptr_t value, double number) {
     LoadHost& host = host_of(user_data);
+    const HostCallClock clock(host);
     LoadRecord& record = host.record;
     host.check_open("set_attribute");
     host.log(HostCall::set_attribute, id);
@@ -96,6 +124,7 @@ void host_set_attribute(void* user_data, int32_t id, uintptr_t value, double num
 
 int32_t host_put_row(void* user_data, int32_t row, const void* pixels) {
     LoadHost& host = host_of(user_data);
+    const HostCallClock clock(host);
     LoadRecord& record = host.record;
     host.check_open("put_row");
     if (!host.sized) host.violate("put_row before set_size");
@@ -123,6 +152,7 @@ int32_t host_put_row(void* user_data, int32_t row, const void* pixels) {
 
 void host_set_palette_entry(void* user_data, uint32_t index, const uint8_t* entry) {
     LoadHost& host = host_of(user_data);
+    const HostCallClock clock(host);
     LoadRecord& record = host.record;
     host.check_open("set_palette_entry");
     host.log(HostCall::set_palette_entry, index);
@@ -138,6 +168,7 @@ void host_set_palette_entry(void* user_data, uint32_t index, const uint8_t* entr
 
 ImageSink* host_create_sink(void* user_data, int32_t kind) {
     LoadHost& host = host_of(user_data);
+    const HostCallClock clock(host);
     host.log(HostCall::create_sink, kind);
     if (++host.sinks_created > 1) host.violate("create_sink twice");
     if (!is_image_kind(kind)) host.violate("create_sink with kind " + std::to_string(kind));
@@ -155,6 +186,7 @@ ImageSink* host_create_sink(void* user_data, int32_t kind) {
 
 void host_release_sink(void* user_data, ImageSink* sink) {
     LoadHost& host = host_of(user_data);
+    const HostCallClock clock(host);
     host.log(HostCall::release_sink);
     if (host.released) host.violate("release_sink twice");
     if (sink != &host.sink || !host.sink_out) host.violate("release_sink of a sink that is not out");
@@ -198,7 +230,9 @@ LoadRecord load_with(const ModuleLibrary& module, const std::string& path, const
     job.file_name = path.c_str();
     job.create_sink = host_create_sink;
     job.release_sink = host_release_sink;
+    const Clock::time_point start = options.clock_calls ? Clock::now() : Clock::time_point{};
     record.entry_result = module.loader()(options.command, options.host_arg, &job);
+    if (options.clock_calls) record.entry_milliseconds = milliseconds_since(start);
     record.status = job.status;
     if (host.sink_out) host.violate("sink never released");
     if (host.finished && !host.released) host.violate("finished but not released");

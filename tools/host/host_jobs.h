@@ -44,6 +44,8 @@ struct LoadOptions {
     std::function<void(int32_t row, const uint8_t* pixels, size_t bytes)> on_row;
     // Called in every call the loader makes into the host (tests: the state the host sees there).
     std::function<void(HostCall call)> on_call;
+    // Clock the loader's call and the host's calls inside it (LoadRecord::module_milliseconds).
+    bool clock_calls = false;
 };
 
 struct LoadRecord {
@@ -63,6 +65,11 @@ struct LoadRecord {
     std::vector<double> attribute_numbers;     // integer form
     std::vector<std::string> attribute_texts;  // text form (CMD_RUN_TEXT)
     std::string violation;  // the first broken rule of the sink contract; empty when none
+    // With clock_calls: the loader's call, and the part of it spent in the host's functions.
+    double entry_milliseconds = 0, host_milliseconds = 0;
+
+    // The module's own time: its call less what the host's functions took.
+    double module_milliseconds() const { return entry_milliseconds - host_milliseconds; }
 
     int count(HostCall call) const;
     size_t row_bytes() const;
