@@ -211,7 +211,7 @@ FINDINGS_BOTH='
 0|中国.png;;é.png;;日本.png;;a b.png;;@nd/中国.png=PNG;;@nd/é.png=PNG;;@nd/a b.png=PNG|load nm nm2 cjk1 spaced -d nd
 0|é中国.dds	D3DFMT_A8R8G8B8	2x1	KIND_RGBA8	STATUS_OK|save é中国.png -o é中国.dds --kind rgba8
 0|é中国.dds	D3DFMT_A8R8G8B8	2x1	KIND_RGBA8	STATUS_OK;;@日本.png=PNG|load é中国.dds -o 日本.png
-0|@ng/index.html=>中国.dds<;;@ng/index.html=>a b.dds<;;@ng/index.html="images/0004-a b.png";;@ng/images/0001-中国.png=PNG;;@ng/images/0004-a b.png=PNG|gallery nm nm2 cjk1 spaced -o ng
+0|@ng/index.html=>中国.<wbr>dds<;;@ng/index.html=>a b.<wbr>dds<;;@ng/index.html="images/0004-a b.png";;@ng/images/0001-中国.png=PNG;;@ng/images/0004-a b.png=PNG|gallery nm nm2 cjk1 spaced -o ng
 0|x.dds	D3DFMT_A8;;y.dds	D3DFMT_A8;;z.dds	D3DFMT_A8;;3 files, 3 done, 0 failed|info lp
 0|@lpout/x.png=PNG;;@lpout/z.png=PNG|load lp -d lpout
 2|ddshost: load -o takes one file, not 3; use -d DIR; try ddshost --help;;!lpone.png|load lp -o lpone.png
