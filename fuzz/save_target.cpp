@@ -111,19 +111,26 @@ struct WriterModel {
     uint64_t rows_in_file = 0;   // data rows in it, fillers included
     uint64_t disk_left = 0;      // bytes the writes may still take
 
-    explicit WriterModel(int32_t k, uint64_t disk) : kind(k), palette(1024, '\0'), disk_left(disk) {
+    // The kind's file facts, looked up once: a run may write many thousands
+    // of rows, and the lookup by name under the sanitizers made a single
+    // input take minutes.
+    uint64_t pixel_bytes = 0, rows_start = 0;
+
+    explicit WriterModel(int32_t k, uint64_t disk)
+        : kind(k), palette(1024, '\0'), disk_left(disk), pixel_bytes(saved_kind(k).file_pixel_bytes()),
+          rows_start(saved_kind(k).data_start()) {
         if (kind == KIND_INDEXED8)
             for (size_t i = 3; i < 1024; i += 4) palette[i] = char(255);
     }
-    uint64_t row_size() const { return uint64_t(width) * saved_kind(kind).file_pixel_bytes(); }
-    uint64_t data_start() const { return saved_kind(kind).data_start(); }
+    uint64_t row_size() const { return uint64_t(width) * pixel_bytes; }
+    uint64_t data_start() const { return rows_start; }
 
     // One write call of the saver at `offset`: whole, or (disk full) nothing.
     bool write(uint64_t offset, const std::string& bytes) {
         if (bytes.size() > disk_left) return false;
         disk_left -= bytes.size();
         if (file.size() < offset + bytes.size()) file.resize(size_t(offset + bytes.size()));
-        file.replace(size_t(offset), bytes.size(), bytes);
+        std::memcpy(file.data() + offset, bytes.data(), bytes.size());
         return true;
     }
     bool write_row(uint64_t row, const std::string& data) { return write(data_start() + row * data.size(), data); }
