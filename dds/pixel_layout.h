@@ -1,6 +1,7 @@
 // The pixel layouts the loader reads, named after their Direct3D 9 formats,
 // and how a header's pixel-format block names one. One row per layout, in the
-// order they are tried: the first row that matches wins.
+// order they are tried: the first row that matches wins. A new layout starts
+// here: docs/adding-a-layout.md.
 #pragma once
 
 #include <cstdint>

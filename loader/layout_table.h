@@ -1,11 +1,7 @@
 // How the loader reads each pixel layout: one row per layout, in PixelLayout
 // order, naming the reader family that runs the load and what that reader
-// needs for this layout. A new layout is its name and header signature in
-// dds/pixel_layout.h, one row here and, when no converter fits yet, one
-// conversion. A vector kernel for it is a field of KernelTable
-// (loader/kernel_tables.h), an entry in the table of each level that has one,
-// the field named in its row here, and a row in the tests' list of
-// accelerated layouts.
+// needs for this layout. docs/adding-a-layout.md is the checklist for a new
+// layout, this row and its vector kernel among the steps.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Saving a file larger than 4 GiB: every row lands at its own 64-bit offset,
 // whatever the order the rows arrive in. Writes about 5 GB, so it runs only
-// when QV_DDS_LARGE_FILE_TESTS is set (see the README).
+// when QV_DDS_LARGE_FILE_TESTS is set (see docs/building-and-testing.md).
 #include <gtest/gtest.h>
 
 #include <cstdlib>

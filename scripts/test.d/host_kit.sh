@@ -154,9 +154,9 @@ if [[ " ${QV_DDS_PRESETS:-windows} " == *" windows "* ]]; then
     (cd "$work/zip" && cmake -E tar xf "$zip")
     top=$work/zip/$(basename "$zip" .zip)
     # Nothing of the build or of the toolchain file: the compiler and the ZIP,
-    # with the settings the README's MinGW line gives, which INSTALL.txt repeats.
-    readme_flags=$(sed -n 's|^    cmake -S ZIP/examples -B build/example \(.*CMAKE_SYSTEM_NAME=Windows.*\)$|\1|p' README.md)
-    [[ -n $readme_flags ]] || fail "the README gives no MinGW line for the example"
+    # with the settings the MinGW line of docs/writing-a-host.md gives, which INSTALL.txt repeats.
+    readme_flags=$(sed -n 's|^    cmake -S ZIP/examples -B build/example \(.*CMAKE_SYSTEM_NAME=Windows.*\)$|\1|p' docs/writing-a-host.md)
+    [[ -n $readme_flags ]] || fail "docs/writing-a-host.md gives no MinGW line for the example"
     read -ra flags <<<"${readme_flags//ZIP/$top}"
     for flag in "${flags[@]}"; do
         [[ $flag == -DCMAKE_PREFIX_PATH=* ]] || grep -qF -- "$flag" "$top/INSTALL.txt" ||

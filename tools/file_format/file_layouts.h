@@ -3,7 +3,8 @@
 // pixel (per block for the block layouts) and the host kind it loads as.
 // Written from the file format, independently of the module's own tables, so
 // the sample generator, the tests, the fuzz oracle and the tools check those
-// tables. Adding a layout means one row here.
+// tables. A new layout has one row here, among the steps of
+// docs/adding-a-layout.md.
 #pragma once
 
 #include <cstdint>
