@@ -20,20 +20,20 @@ namespace row_conversions {
 // Where one host channel comes from in a file pixel: `bits` bits at `shift`
 // within the little-endian word that starts at byte `offset`, read as an
 // unsigned fraction, a half, a float's bits, or not at all (+0.0).
-enum class Encoding : uint8_t { unorm, half, float32, zero };
+enum class ChannelEncoding : uint8_t { unorm, half, float32, zero };
 
 struct Channel {
     uint8_t offset;
     uint8_t shift;
     uint8_t bits;
-    Encoding encoding;
+    ChannelEncoding encoding;
 };
 
-constexpr Channel field(uint8_t shift, uint8_t bits) { return {0, shift, bits, Encoding::unorm}; }
-constexpr Channel word16(uint8_t offset) { return {offset, 0, 16, Encoding::unorm}; }
-constexpr Channel half16(uint8_t offset) { return {offset, 0, 16, Encoding::half}; }
-constexpr Channel float32(uint8_t offset) { return {offset, 0, 32, Encoding::float32}; }
-constexpr Channel ZERO{0, 0, 0, Encoding::zero};  // a channel the file lacks: +0.0
+constexpr Channel field(uint8_t shift, uint8_t bits) { return {0, shift, bits, ChannelEncoding::unorm}; }
+constexpr Channel word16(uint8_t offset) { return {offset, 0, 16, ChannelEncoding::unorm}; }
+constexpr Channel half16(uint8_t offset) { return {offset, 0, 16, ChannelEncoding::half}; }
+constexpr Channel float32(uint8_t offset) { return {offset, 0, 32, ChannelEncoding::float32}; }
+constexpr Channel ZERO{0, 0, 0, ChannelEncoding::zero};  // a channel the file lacks: +0.0
 
 // Assembles the little-endian word of the bytes that hold the channel, and
 // no byte past the pixel.
@@ -63,9 +63,9 @@ struct ToBytes {
 
 template <Channel C>
 inline float channel_to_float(const uint8_t* pixel) {
-    if constexpr (C.encoding == Encoding::zero) return 0.0f;
-    else if constexpr (C.encoding == Encoding::half) return half_to_float(uint16_t(load_channel<C>(pixel)));
-    else if constexpr (C.encoding == Encoding::float32) return std::bit_cast<float>(load_channel<C>(pixel));
+    if constexpr (C.encoding == ChannelEncoding::zero) return 0.0f;
+    else if constexpr (C.encoding == ChannelEncoding::half) return half_to_float(uint16_t(load_channel<C>(pixel)));
+    else if constexpr (C.encoding == ChannelEncoding::float32) return std::bit_cast<float>(load_channel<C>(pixel));
     else return unorm_to_float<C.bits>(load_channel<C>(pixel));
 }
 

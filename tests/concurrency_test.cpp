@@ -12,6 +12,8 @@
 #include "tests/support/test_env.h"
 #include "tools/host/host_jobs.h"
 
+using namespace file_format;
+
 namespace {
 
 struct LoadWork {
@@ -54,7 +56,7 @@ std::vector<unsigned char> save_sample(int32_t kind, uint32_t seed, const std::s
 TEST(Concurrency, LoadsAndSavesOnManyThreadsMatchTheSameWorkDoneSerially) {
     std::vector<LoadWork> loads;
     std::vector<SampleFile> samples = own_samples();
-    for (const SampleLayout& layout : file_layouts()) {
+    for (const FileLayout& layout : file_layouts()) {
         samples.push_back(make_sample(layout, 61, 37, layout.shape == LayoutShape::palette ? 1024 : 0, 9, 5));
         // The same file ending halfway through its pixel data: a read error on every thread.
         SampleFile cut = samples.back();

@@ -15,7 +15,6 @@
 #include "tests/support/test_env.h"
 #include "tools/host/host_jobs.h"
 
-
 using namespace file_format;
 
 namespace {

@@ -8,6 +8,8 @@
 #include "tests/support/test_env.h"
 #include "tools/host/host_jobs.h"
 
+using namespace file_format;
+
 namespace {
 
 using Calls = std::vector<HostCall>;
@@ -50,7 +52,7 @@ Bytes pattern(size_t count) {
 TEST(LoadFailures, HeightZeroAnnouncesTheSizeAndFinishes) {
     for (const char* name : LAYOUTS) {
         SCOPED_TRACE(name);
-        const LoadRecord r = load_with(test_module(), write_dds(sample_header(sample_layout(name), 5, 0), {}));
+        const LoadRecord r = load_with(test_module(), write_dds(DdsBuilder::of_layout(file_format::layout_named(name), 5, 0), {}));
         EXPECT_EQ(r.violation, "");
         EXPECT_EQ(r.status, STATUS_OK);
         EXPECT_EQ(calls_of(r), expected_calls(0));
@@ -63,7 +65,7 @@ TEST(LoadFailures, HeightZeroAnnouncesTheSizeAndFinishes) {
 TEST(LoadFailures, WidthZeroDeliversEveryRowEmpty) {
     for (const char* name : LAYOUTS) {
         SCOPED_TRACE(name);
-        const LoadRecord r = load_with(test_module(), write_dds(sample_header(sample_layout(name), 0, 4), {}));
+        const LoadRecord r = load_with(test_module(), write_dds(DdsBuilder::of_layout(file_format::layout_named(name), 0, 4), {}));
         EXPECT_EQ(r.violation, "");
         EXPECT_EQ(r.status, STATUS_OK);
         EXPECT_EQ(calls_of(r), expected_calls(4));

@@ -29,6 +29,8 @@
 #include "tools/host/host_jobs.h"
 #include "tools/host/seeded_random.h"
 
+using namespace file_format;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -245,12 +247,12 @@ TEST(LoadFromPipe, RowsThatArriveInPiecesLoadAsFromAFile) {
     };
     constexpr uint32_t WIDTH = 1030, HEIGHT = 12, WHOLE_ROWS_OF_CUT = 5;
     for (const Case c : {Case{"A8R8G8B8", row_rules::ref_a8r8g8b8}, Case{"R8G8B8", row_rules::ref_r8g8b8}}) {
-        const SampleLayout& layout = sample_layout(c.layout);
+        const FileLayout& layout = file_format::layout_named(c.layout);
         const size_t row_bytes = size_t(WIDTH) * layout.file_bytes;
         std::vector<uint8_t> data(row_bytes * HEIGHT);
         uint64_t state = layout.file_bytes;
         for (uint8_t& b : data) b = uint8_t(next_random(state));
-        DdsBuilder file = sample_header(layout, WIDTH, HEIGHT);
+        DdsBuilder file = DdsBuilder::of_layout(layout, WIDTH, HEIGHT);
         file.append(data);
         const size_t cut = 128 + WHOLE_ROWS_OF_CUT * row_bytes + row_bytes / 2;
         for (const bool cut_short : {false, true}) {

@@ -12,6 +12,8 @@
 #include "tests/support/test_env.h"
 #include "tools/host/host_jobs.h"
 
+using namespace file_format;
+
 namespace {
 
 // Converting and pass-through layouts of every pixel size, each block
@@ -19,11 +21,11 @@ namespace {
 std::vector<SampleFile> family_files() {
     std::vector<SampleFile> files;
     for (const char* name : {"A8R8G8B8", "A8B8G8R8", "R8G8B8", "R5G6B5", "L8", "A16B16G16R16F", "A32B32G32R32F"})
-        files.push_back(make_sample(sample_layout(name), 3, 10));
-    for (const char* name : {"DXT1", "DXT3", "DXT5"}) files.push_back(make_sample(sample_layout(name), 16, 16));
-    files.push_back(make_sample(sample_layout("P8"), 3, 10, 1024));
-    files.push_back(make_sample(sample_layout("P8"), 3, 10, 1024, 7));
-    files.push_back(make_sample(sample_layout("A8P8"), 3, 10, 64));
+        files.push_back(make_sample(file_format::layout_named(name), 3, 10));
+    for (const char* name : {"DXT1", "DXT3", "DXT5"}) files.push_back(make_sample(file_format::layout_named(name), 16, 16));
+    files.push_back(make_sample(file_format::layout_named("P8"), 3, 10, 1024));
+    files.push_back(make_sample(file_format::layout_named("P8"), 3, 10, 1024, 7));
+    files.push_back(make_sample(file_format::layout_named("A8P8"), 3, 10, 64));
     return files;
 }
 
@@ -72,7 +74,7 @@ TEST(LoadSinkFailures, EveryCaseOverEveryReaderFamily) {
             size_t size = 0;
             const std::string path = write_cut(s, c.keep_fraction, size);
             const LoadRecord r = load_with(test_module(), path, options);
-            const CutOutcome file = outcome_of_cut(s, size);
+            const FileEnd file = file_end_of(s, size);
             ASSERT_TRUE(file.sink);
             EXPECT_EQ(r.violation, "");
             EXPECT_EQ(r.entry_result, 0);
@@ -94,7 +96,7 @@ TEST(LoadSinkFailures, EveryCaseOverEveryReaderFamily) {
             EXPECT_EQ(r.events.back().call, HostCall::release_sink);
             // The rows that arrive are those of the whole file.
             if (!refused) {
-                const CutOutcome want{true, c.finish_result.value_or(passed), rows, s.data_start()};
+                const FileEnd want{true, c.finish_result.value_or(passed), rows, s.data_start()};
                 EXPECT_EQ(cut_mismatch(r, want, whole, s.bytes, *s.layout, s.data_start()), "");
             }
             for (uint32_t row = 0; row < r.rows.size() && row < whole.rows.size(); ++row)

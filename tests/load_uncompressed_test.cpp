@@ -14,6 +14,8 @@
 #include "tests/support/test_env.h"
 #include "tools/host/host_jobs.h"
 
+using namespace file_format;
+
 namespace {
 
 constexpr uint32_t WIDTH = 3, HEIGHT = 2;
@@ -24,7 +26,7 @@ struct LayoutCase {
     Bytes file;  // six pixels, rows top first
     Bytes host;  // the six host pixels
 
-    const FileLayout& row() const { return sample_layout(layout); }
+    const FileLayout& row() const { return file_format::layout_named(layout); }
 };
 
 Bytes iota(size_t count) {
@@ -123,7 +125,7 @@ std::vector<LayoutCase> layout_cases() {
 }
 
 DdsBuilder header_for(const LayoutCase& c, uint32_t width, uint32_t height) {
-    return sample_header(c.row(), width, height);
+    return DdsBuilder::of_layout(c.row(), width, height);
 }
 
 TEST(LoadUncompressed, EveryRowLayoutHasAnExactPixelCase) {

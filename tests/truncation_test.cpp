@@ -12,20 +12,22 @@
 #include "tests/support/test_env.h"
 #include "tools/host/host_jobs.h"
 
+using namespace file_format;
+
 namespace {
 
 // Loads every prefix of `file`; returns the number of cut points tried.
-size_t check_every_cut(const std::string& name, const std::vector<unsigned char>& file, const SampleLayout& layout,
+size_t check_every_cut(const std::string& name, const std::vector<unsigned char>& file, const FileLayout& layout,
                        uint32_t width, uint32_t height, uint32_t palette_length, uint64_t data_start) {
     const std::string path = scratch_path(name + ".dds");
     write_file_bytes(path, file);
     const LoadRecord whole = load_with(test_module(), path);
     EXPECT_EQ(whole.violation, "") << name;
-    EXPECT_EQ(whole.status, outcome_of_cut(layout, width, height, palette_length, file.size()).status) << name;
+    EXPECT_EQ(whole.status, file_format::file_end(&layout, width, height, palette_length, file.size()).status) << name;
     for (size_t n = 0; n <= file.size(); ++n) {
         write_file_bytes(path, std::vector<unsigned char>(file.begin(), file.begin() + std::ptrdiff_t(n)));
         const LoadRecord cut = load_with(test_module(), path);
-        const CutOutcome want = outcome_of_cut(layout, width, height, palette_length, n);
+        const FileEnd want = file_format::file_end(&layout, width, height, palette_length, n);
         const std::string wrong = cut_mismatch(cut, want, whole, file, layout, data_start);
         if (!wrong.empty()) {
             ADD_FAILURE() << name << " cut after " << n << " of " << file.size() << " bytes: " << wrong;

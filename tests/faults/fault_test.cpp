@@ -9,6 +9,8 @@
 #include "tests/support/test_env.h"
 #include "tools/host/host_jobs.h"
 
+using namespace file_format;
+
 namespace {
 
 std::string write_sample(const SampleFile& s) {
@@ -47,7 +49,7 @@ TEST(LoadFaults, EveryAllocationFailureFailsTheLoadOrChangesNothing) {
 }
 
 TEST(LoadFaults, AFailedOpenIsAReadError) {
-    const SampleFile s = make_sample(sample_layout("A8R8G8B8"), 2, 2);
+    const SampleFile s = make_sample(file_format::layout_named("A8R8G8B8"), 2, 2);
     const std::string path = write_sample(s);
     reset_faults().fail_open_at = 1;
     const LoadRecord r = load_with(test_module(), path);
@@ -58,7 +60,7 @@ TEST(LoadFaults, AFailedOpenIsAReadError) {
 // Reads do not go through the stream's buffer, so closing a read stream has
 // nothing to flush; a flush that would fail is never reached.
 TEST(LoadFaults, ALoadFlushesNothing) {
-    const SampleFile s = make_sample(sample_layout("A8R8G8B8"), 2, 2);
+    const SampleFile s = make_sample(file_format::layout_named("A8R8G8B8"), 2, 2);
     const std::string path = write_sample(s);
     reset_faults().fail_flush_at = 1;
     const LoadRecord r = load_with(test_module(), path);
@@ -76,7 +78,7 @@ TEST(LoadFaults, ReadsThatStopAfterAnyByteGiveTheStatusOfACutFile) {
         for (size_t n = 0; n <= s.bytes.size(); ++n, ++points) {
             reset_faults().read_budget = int64_t(n);
             const LoadRecord r = load_with(test_module(), path);
-            const std::string wrong = cut_mismatch(r, outcome_of_cut(s, n), whole, s.bytes, *s.layout, s.data_start());
+            const std::string wrong = cut_mismatch(r, file_end_of(s, n), whole, s.bytes, *s.layout, s.data_start());
             ASSERT_EQ(wrong, "") << s.name << " reads stopped after " << n << " bytes";
             ASSERT_EQ(faults().live_allocations, 0) << s.name << " reads stopped after " << n << " bytes";
         }

@@ -11,6 +11,8 @@
 #include "tests/support/test_env.h"
 #include "tools/host/host_jobs.h"
 
+using namespace file_format;
+
 namespace {
 
 constexpr uint64_t MAX_SIDE = 0x7fffffff;
@@ -72,8 +74,8 @@ constexpr int64_t SMALL = int64_t(1) << 20;  // row buffers above this are asked
 
 TEST_P(Limits, WithinAllocatesWhatTheRulesSayAndBeyondAllocatesNothing) {
     const LimitCase& c = GetParam();
-    const SampleLayout& layout = sample_layout(c.layout);
-    const DdsBuilder d = sample_header(layout, uint32_t(c.width), uint32_t(c.height));
+    const FileLayout& layout = file_format::layout_named(c.layout);
+    const DdsBuilder d = DdsBuilder::of_layout(layout, uint32_t(c.width), uint32_t(c.height));
     const std::string path = d.write("limit.dds");  // a header and nothing more
     reset_faults().fail_allocations_over = SMALL;
     LoadOptions quiet;
@@ -116,7 +118,7 @@ TEST(Limits, MemoryDoesNotGrowWithTheHeight) {
                          Tall{"DXT1", tight_width / 4 * (8 + 4 * 16)}}) {
         int64_t allocations[2] = {}, largest[2] = {};
         for (int i = 0; i < 2; ++i) {
-            const SampleFile s = make_sample(sample_layout(t.layout), 1, i == 0 ? 1000 : height);
+            const SampleFile s = make_sample(file_format::layout_named(t.layout), 1, i == 0 ? 1000 : height);
             const std::string path = scratch_path(s.name + ".dds");
             write_file_bytes(path, s.bytes);
             reset_faults();
@@ -133,7 +135,7 @@ TEST(Limits, MemoryDoesNotGrowWithTheHeight) {
         EXPECT_EQ(largest[0], largest[1]) << t.layout;
         EXPECT_LE(largest[1], SMALL) << t.layout;
         // The row buffer itself stays within the rules: fail everything above it.
-        const SampleFile s = make_sample(sample_layout(t.layout), tight_width, 1000);
+        const SampleFile s = make_sample(file_format::layout_named(t.layout), tight_width, 1000);
         const std::string path = scratch_path(s.name + ".dds");
         write_file_bytes(path, s.bytes);
         reset_faults().fail_allocations_over = int64_t(t.row_bytes);

@@ -20,6 +20,8 @@
 #include "tools/host/host_jobs.h"
 #include "tools/host/seeded_random.h"
 
+using namespace file_format;
+
 namespace {
 
 std::vector<uint8_t> random_bytes(size_t count, uint64_t seed) {
@@ -50,11 +52,11 @@ TEST(EveryPath, BlockImagesOfEveryWidth) {
     on_every_path([] {
         for (const AcceleratedBlockLayout& c : ACCELERATED_BLOCK_LAYOUTS)
             for (uint32_t width = 1; width <= 67; ++width) {
-                const SampleLayout& layout = sample_layout(c.layout);
+                const FileLayout& layout = file_format::layout_named(c.layout);
                 const size_t block_bytes = layout.file_bytes;
                 const size_t across = (width + 3) / 4;
                 const std::vector<uint8_t> data = random_bytes(across * 2 * block_bytes, width * 131 + block_bytes);
-                const LoadRecord r = load_with(test_module(), dds_file(sample_header(layout, width, HEIGHT), data));
+                const LoadRecord r = load_with(test_module(), dds_file(DdsBuilder::of_layout(layout, width, HEIGHT), data));
                 ASSERT_EQ(r.status, STATUS_OK) << c.layout << " width " << width;
                 ASSERT_EQ(r.violation, "");
                 for (uint32_t y = 0; y < HEIGHT; ++y)
@@ -86,13 +88,13 @@ std::vector<RowShape> row_shapes(uint32_t file_bytes) {
 TEST(EveryPath, RowLayoutsOfEveryWidth) {
     on_every_path([] {
         for (const AcceleratedRowLayout& c : ACCELERATED_ROW_LAYOUTS) {
-            const SampleLayout& layout = sample_layout(c.layout);
+            const FileLayout& layout = file_format::layout_named(c.layout);
             const uint32_t file_bytes = layout.file_bytes;
             const uint32_t host_bytes = kind_bytes_per_pixel[layout.kind];
             for (const auto [width, height] : row_shapes(file_bytes)) {
                 const std::vector<uint8_t> data =
                     random_bytes(size_t(width) * height * file_bytes, width * 7 + file_bytes);
-                const LoadRecord r = load_with(test_module(), dds_file(sample_header(layout, width, height), data));
+                const LoadRecord r = load_with(test_module(), dds_file(DdsBuilder::of_layout(layout, width, height), data));
                 ASSERT_EQ(r.status, STATUS_OK) << c.layout << " width " << width;
                 ASSERT_EQ(r.violation, "");
                 uint8_t expected[16];

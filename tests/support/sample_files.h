@@ -13,38 +13,32 @@
 #include "plugin/module_descriptor.h"
 #include "tests/support/dds_builder.h"
 #include "tools/file_format/file_end.h"
+#include "tools/host/host_jobs.h"
 
-using namespace file_format;
-
-using SampleLayout = FileLayout;
-
-// The table's row of that name; a name not in it is a fault of the test.
-inline const SampleLayout& sample_layout(const std::string& name) { return layout_named(name); }
+using file_format::FileEnd;
+using file_format::FileLayout;
+using file_format::LayoutShape;
 
 struct SampleFile {
     std::string name;
-    const SampleLayout* layout;
+    const FileLayout* layout;
     uint32_t width, height, palette_length;
     bool palette_has_alpha;
     std::vector<unsigned char> bytes;
 
-    uint64_t data_start() const { return FILE_HEADER_BYTES + (layout->shape == LayoutShape::palette ? palette_length : 0); }
+    uint64_t data_start() const { return file_format::FILE_HEADER_BYTES + (layout->shape == LayoutShape::palette ? palette_length : 0); }
     int32_t kind() const { return palette_has_alpha ? KIND_RGBA8 : layout->kind; }
 };
 
-inline DdsBuilder sample_header(const SampleLayout& layout, uint32_t width, uint32_t height) {
-    return DdsBuilder::of_layout(layout, width, height);
-}
-
 // A file of `layout`: a palette of `palette_length` bytes (palette layouts),
 // then the pixel data of the top-level surface, from a running byte pattern.
-inline SampleFile make_sample(const SampleLayout& layout, uint32_t width, uint32_t height,
+inline SampleFile make_sample(const FileLayout& layout, uint32_t width, uint32_t height,
                               uint32_t palette_length = 0, int alpha_entry = -1, uint8_t seed = 1) {
     SampleFile s{std::string(layout.name) + "_" + std::to_string(width) + "x" + std::to_string(height), &layout,
                  width, height, palette_length, false, {}};
-    DdsBuilder d = sample_header(layout, width, height);
+    DdsBuilder d = DdsBuilder::of_layout(layout, width, height);
     if (layout.shape == LayoutShape::palette) {
-        d.put_u32(offset::pitch_or_linear_size, palette_length);
+        d.put_u32(file_format::offset::pitch_or_linear_size, palette_length);
         s.name += "_L" + std::to_string(palette_length);
         for (uint32_t i = 0; i < palette_length; ++i) {
             const bool alpha_byte = i % 4 == 3;
@@ -57,7 +51,7 @@ inline SampleFile make_sample(const SampleLayout& layout, uint32_t width, uint32
     }
     uint64_t data = 0;
     if (layout.shape == LayoutShape::blocks)
-        data = blocks_across(width) * blocks_across(height) * layout.file_bytes;
+        data = file_format::blocks_across(width) * file_format::blocks_across(height) * layout.file_bytes;
     else
         data = uint64_t(width) * height * layout.file_bytes;
     for (uint64_t i = 0; i < data; ++i) d.append_u8(uint8_t(i * 37 + seed));
@@ -68,12 +62,12 @@ inline SampleFile make_sample(const SampleLayout& layout, uint32_t width, uint32
 // Every layout at a size that is not a multiple of four, and the palette cases.
 inline std::vector<SampleFile> own_samples() {
     std::vector<SampleFile> files;
-    for (const SampleLayout& layout : file_layouts()) {
+    for (const FileLayout& layout : file_format::file_layouts()) {
         if (layout.shape == LayoutShape::palette) continue;
         files.push_back(layout.shape == LayoutShape::blocks ? make_sample(layout, 5, 6) : make_sample(layout, 5, 3));
     }
-    const SampleLayout& p8 = sample_layout("P8");
-    const SampleLayout& a8p8 = sample_layout("A8P8");
+    const FileLayout& p8 = file_format::layout_named("P8");
+    const FileLayout& a8p8 = file_format::layout_named("A8P8");
     files.push_back(make_sample(p8, 5, 3, 1024));
     files.push_back(make_sample(p8, 5, 3, 0));
     files.push_back(make_sample(p8, 3, 2, 6));
@@ -83,26 +77,17 @@ inline std::vector<SampleFile> own_samples() {
     return files;
 }
 
-using CutOutcome = FileEnd;
-
-// What loading the first n bytes of a file of this layout and size gives.
-inline CutOutcome outcome_of_cut(const SampleLayout& layout, uint32_t width, uint32_t height,
-                                 uint32_t palette_length, uint64_t n) {
-    return file_end(&layout, width, height, palette_length, n);
+// What loading the first n bytes of the file gives.
+inline FileEnd file_end_of(const SampleFile& s, uint64_t n) {
+    return file_format::file_end(s.layout, s.width, s.height, s.palette_length, n);
 }
-
-inline CutOutcome outcome_of_cut(const SampleFile& s, uint64_t n) {
-    return outcome_of_cut(*s.layout, s.width, s.height, s.palette_length, n);
-}
-
-#include "tools/host/host_jobs.h"
 
 // Why a load of a cut file breaks the rules, or empty when it keeps them: the
 // status, the sink, the rows delivered, and their bytes, which must be those of
 // the same rows in a load of the whole file (`whole`); pass-through rows must
 // also be the file's own bytes.
-inline std::string cut_mismatch(const LoadRecord& r, const CutOutcome& want, const LoadRecord& whole,
-                                const std::vector<unsigned char>& file, const SampleLayout& layout,
+inline std::string cut_mismatch(const LoadRecord& r, const FileEnd& want, const LoadRecord& whole,
+                                const std::vector<unsigned char>& file, const FileLayout& layout,
                                 uint64_t data_start) {
     if (!r.violation.empty()) return "sink contract: " + r.violation;
     if (r.entry_result != 0) return "entry returned " + std::to_string(r.entry_result);
