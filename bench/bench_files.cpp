@@ -8,20 +8,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tools/host/scratch_folder.h"
 #include "tools/host/seeded_random.h"
 
 namespace {
-
-struct BenchFolder {
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() /
-        ("qv_dds_bench_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    BenchFolder() { std::filesystem::create_directories(dir); }
-    ~BenchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    }
-};
 
 size_t surface_bytes(const file_format::FileLayout& layout) {
     if (layout.shape == file_format::LayoutShape::blocks) return BENCH_PIXELS / 16 * layout.file_bytes;
@@ -43,9 +33,9 @@ std::vector<char> bench_pixel_data(const file_format::FileLayout& layout) {
 }
 
 std::string bench_layout_file(const file_format::FileLayout& layout, bool palette_alpha) {
-    static BenchFolder folder;
+    static const ScratchFolder folder("qv_dds_bench_");
     const std::filesystem::path path =
-        folder.dir / (std::string(layout.name) + (palette_alpha ? "_alpha" : "") + ".dds");
+        folder.path / (std::string(layout.name) + (palette_alpha ? "_alpha" : "") + ".dds");
     if (std::filesystem::exists(path)) return path.string();
     const bool palette = layout.shape == file_format::LayoutShape::palette;
     const file_format::Bytes header =

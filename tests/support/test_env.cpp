@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <fstream>
 #include <iterator>
+
+#include "tools/host/scratch_folder.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -24,24 +25,9 @@ std::filesystem::path peer_samples_dir() {
     return std::filesystem::is_directory(dir, ignored) ? dir : std::filesystem::path();
 }
 
-namespace {
-
-// This program's scratch folder, removed with everything in it when the
-// program ends normally (a crash leaves it for a look).
-struct ScratchFolder {
-    std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                 ("qv_dds_tests_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    ScratchFolder() { std::filesystem::create_directories(path); }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-};
-
-}  // namespace
-
 std::string scratch_path(const std::string& name) {
-    static const ScratchFolder folder;
+    // Removed when the program ends normally.
+    static const ScratchFolder folder("qv_dds_tests_");
     static std::atomic<int> counter{0};
     return (folder.path / (std::to_string(counter++) + "_" + name)).string();
 }
