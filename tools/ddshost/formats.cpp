@@ -15,13 +15,9 @@ namespace {
 
 std::string signature(const ff::FileLayout& layout) {
     char text[128];
-    if (layout.fourcc != 0) {
-        std::string code;
-        for (int i = 0; i < 4; ++i) code += char(layout.fourcc >> (8 * i) & 0xff);
-        if (layout.fourcc < 256) std::snprintf(text, sizeof text, "FourCC %u", layout.fourcc);
-        else std::snprintf(text, sizeof text, "FourCC \"%s\"", code.c_str());
-        return text;
-    }
+    // The numeric codes of the float layouts by their number, the others as text.
+    if (layout.fourcc != 0)
+        return "FourCC " + (layout.fourcc < 256 ? std::to_string(layout.fourcc) : fourcc_text(layout.fourcc));
     std::snprintf(text, sizeof text, "%u bits", layout.bits);
     std::string out = text;
     static const char* const CHANNELS[] = {"R", "G", "B", "A"};
