@@ -6,9 +6,7 @@
 #include <sstream>
 
 #if defined(QV_DDS_HAVE_PNG)
-#include <png.h>
-
-#include <csetjmp>
+#include "tools/host/libpng_guard.h"
 #endif
 
 namespace {
@@ -57,19 +55,6 @@ std::vector<PeerSample> read_peer_manifest(const std::filesystem::path& dir) {
 }
 
 #if defined(QV_DDS_HAVE_PNG)
-namespace {
-
-// libpng reports errors by longjmp. The jump lands here, in a frame that
-// changes nothing after setjmp; everything `body` touches lives in the caller.
-template <class Body>
-bool run_guarded(png_structp png, Body&& body) {
-    if (setjmp(png_jmpbuf(png))) return false;
-    body();
-    return true;
-}
-
-}  // namespace
-
 bool read_png(const std::filesystem::path& path, RgbaImage& image) {
     std::FILE* file = std::fopen(path.string().c_str(), "rb");
     if (!file) return false;

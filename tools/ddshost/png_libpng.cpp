@@ -3,23 +3,14 @@
 #include <png.h>
 #include <zlib.h>
 
-#include <csetjmp>
 #include <cerrno>
 #include <cstdio>
 #include <utility>
 
 #include "tools/ddshost/stdio_file.h"
+#include "tools/host/libpng_guard.h"
 
 namespace {
-
-// libpng reports errors by longjmp. The jump lands here, in a frame that owns
-// nothing; everything `body` touches lives in the caller.
-template <class Body>
-bool run_guarded(png_structp png, Body&& body) {
-    if (setjmp(png_jmpbuf(png))) return false;
-    body();
-    return true;
-}
 
 void on_png_error(png_structp png, png_const_charp message) {
     *static_cast<std::string*>(png_get_error_ptr(png)) = message;
