@@ -1,5 +1,4 @@
 #include "loader/loader.h"
-#include "platform/ascii.h"
 
 int32_t loader_entry(int32_t command, intptr_t /*host_arg*/, void* job_record) {
     if (!is_handled_command(command)) return 1;
@@ -9,7 +8,7 @@ int32_t loader_entry(int32_t command, intptr_t /*host_arg*/, void* job_record) {
 
     // "a.dds" is the shortest acceptable name: something before the extension.
     const char* name = job.file_name;
-    if (name == nullptr || std::strlen(name) < 5 || !ends_with_ignoring_case(name, ".dds")) {
+    if (!module_loader_takes_name(name)) {
         job.status = STATUS_UNSUPPORTED;
         return 0;
     }

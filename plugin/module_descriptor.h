@@ -48,6 +48,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #include "plugin/image_sink.h"
 
@@ -160,6 +161,18 @@ typedef struct ModuleDescriptor {
 #define MODULE_KIND_SAVER "ImageSaver"
 #define MODULE_NAME_LOADER "QV_DDSLoader"
 #define MODULE_NAME_SAVER "QV_DDS(.dds)"
+
+/* Nonzero for a name the loader opens: at least 5 bytes, ending in ".dds"
+ * with its letters in any case. Any other name, null included, gives
+ * STATUS_UNSUPPORTED with no file opened and no sink asked for. */
+static inline int module_loader_takes_name(const char* name) {
+    size_t length;
+    if (name == NULL) return 0;
+    length = strlen(name);
+    if (length < 5) return 0;
+    name += length - 4;
+    return name[0] == '.' && (name[1] | 0x20) == 'd' && (name[2] | 0x20) == 'd' && (name[3] | 0x20) == 's';
+}
 
 /* Step 2: nonzero when `descriptor` is not null and carries the magic and
  * words above. */

@@ -34,7 +34,11 @@ TEST(LoadDispatch, NameMustEndInDotDdsInAnyCase) {
         EXPECT_EQ(r.entry_result, 0);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.events.empty(), c.status != STATUS_OK);
+        EXPECT_EQ(module_loader_takes_name(c.suffix) != 0, c.status == STATUS_OK) << "the header's name test";
     }
+    EXPECT_EQ(module_loader_takes_name(nullptr), 0);
+    EXPECT_EQ(module_loader_takes_name(".dds"), 0);
+    EXPECT_EQ(module_loader_takes_name("a.dds"), 1);
 }
 
 TEST(LoadDispatch, ShortNamesAndMissingFiles) {

@@ -6,6 +6,7 @@
 #include <windows.h>
 #endif
 
+#include "plugin/module_descriptor.h"
 #include "tools/ddshost/system_names.h"
 
 namespace fs = std::filesystem;
@@ -48,7 +49,7 @@ bool has_extension(const std::string& path, const char* extension) {
     return ends_with_ignoring_case(path, extension) && path.size() > std::string(extension).size();
 }
 
-bool loader_takes_name(const std::string& path) { return path.size() >= 5 && ends_with_ignoring_case(path, ".dds"); }
+bool loader_takes_name(const std::string& path) { return module_loader_takes_name(path.c_str()) != 0; }
 
 std::string join_path(const std::string& folder, const std::string& name) {
     if (folder.empty()) return name;
