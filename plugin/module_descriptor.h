@@ -48,7 +48,6 @@
 
 #include <stddef.h>
 #include <stdint.h>
-#include <string.h>
 
 #include "plugin/image_sink.h"
 
@@ -166,9 +165,9 @@ typedef struct ModuleDescriptor {
  * with its letters in any case. Any other name, null included, gives
  * STATUS_UNSUPPORTED with no file opened and no sink asked for. */
 static inline int module_loader_takes_name(const char* name) {
-    size_t length;
+    size_t length = 0;
     if (name == NULL) return 0;
-    length = strlen(name);
+    while (name[length] != '\0') ++length;
     if (length < 5) return 0;
     name += length - 4;
     return name[0] == '.' && (name[1] | 0x20) == 'd' && (name[2] | 0x20) == 'd' && (name[3] | 0x20) == 's';
