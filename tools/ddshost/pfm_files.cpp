@@ -20,11 +20,8 @@ namespace {
 
 bool write_one_pfm(const std::string& path, const Picture& picture, uint32_t first, uint32_t count,
                    std::string& error) {
-    File file(std::fopen(path.c_str(), "wb"));
-    if (!file) {
-        error = open_failure("create", path);
-        return false;
-    }
+    File file = create_file(path, error);
+    if (!file) return false;
     // A negative scale marks little-endian floats; rows go bottom to top.
     std::fprintf(file.get(), "%s\n%u %u\n-1.0\n", count == 1 ? "Pf" : "PF", picture.width, picture.height);
     std::vector<float> row(size_t(picture.width) * count);

@@ -64,11 +64,8 @@ void set_effort(png_structp png, PngEffort effort) {
 }  // namespace
 
 bool write_png(const std::string& path, const Picture& picture, PngEffort effort, std::string& error) {
-    File file(std::fopen(path.c_str(), "wb"));
-    if (!file) {
-        error = open_failure("create", path);
-        return false;
-    }
+    File file = create_file(path, error);
+    if (!file) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, on_png_error, on_png_warning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (info == nullptr) {

@@ -216,11 +216,8 @@ bool encoded_size(IStream* memory, const uint8_t* bytes, size_t capacity, size_t
 bool write_png(const std::string& path, const Picture& picture, PngEffort effort, std::string& error) {
     // Encoded in memory and written here, so that a file that cannot be made
     // or written gets the system's reason, the same as every other output.
-    File file(std::fopen(path.c_str(), "wb"));
-    if (!file) {
-        error = open_failure("create", path);
-        return false;
-    }
+    File file = create_file(path, error);
+    if (!file) return false;
     const ComSession session;
     Com<IWICImagingFactory> factory;
     if (!make_factory(factory, error)) return false;

@@ -7,11 +7,8 @@
 #include "tools/ddshost/stdio_file.h"
 
 bool write_raw_dump(const std::string& path, const LoadRecord& record, std::string& error) {
-    File file(std::fopen(path.c_str(), "wb"));
-    if (!file) {
-        error = open_failure("create", path);
-        return false;
-    }
+    File file = create_file(path, error);
+    if (!file) return false;
     const bool indexed = record.kind == KIND_INDEXED8;
     // Row order and attributes are the sink contract's business; the bytes
     // and the outcome are what a picture is made of.

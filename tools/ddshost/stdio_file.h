@@ -20,6 +20,14 @@ inline std::string open_failure(const char* verb, const std::string& path) {
     return std::string("cannot ") + verb + " " + path + ": " + std::strerror(errno);
 }
 
+// A file created (or truncated) for writing; null, with the reason in
+// `error`, when it cannot be.
+inline File create_file(const std::string& path, std::string& error) {
+    File file(std::fopen(path.c_str(), "wb"));
+    if (!file) error = open_failure("create", path);
+    return file;
+}
+
 // Closes a stream that was written: true when every byte reached the system.
 // Otherwise `error` says why ("cannot write PATH: No space left on device");
 // `written` is false when a write already failed with errno set.
