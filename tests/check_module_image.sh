@@ -42,7 +42,7 @@ names=$(awk '/^\[Ordinal\/Name Pointer\] Table/{t=1;next} t&&/^[[:space:]]*\[/{p
 # Every import, as dll:function. What the module itself calls, nothing more.
 allowed_imports="msvcrt.dll:_aligned_free msvcrt.dll:_aligned_malloc msvcrt.dll:_fileno msvcrt.dll:_read
 msvcrt.dll:fclose msvcrt.dll:fflush msvcrt.dll:fopen msvcrt.dll:fsetpos msvcrt.dll:fwrite msvcrt.dll:memcpy
-msvcrt.dll:setvbuf msvcrt.dll:strlen"
+msvcrt.dll:setvbuf"
 imports=$(awk '/DLL Name:/{dll=tolower($3); next} dll && NF==3 && $1 ~ /^[0-9a-f]+$/ && $2 ~ /^[0-9]+$/ {print dll":"$3}
                /^$/{dll=""}' <<<"$dump" | sort | tr '\n' ' ')
 [[ $imports == "$(tr ' \n' '\n\n' <<<"$allowed_imports" | grep . | sort | tr '\n' ' ')" ]] || fail "imports: $imports"
