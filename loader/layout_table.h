@@ -28,6 +28,8 @@ struct PaletteOutput {
 
 struct LayoutReader {
     PixelLayout layout;
+    // Bytes a pixel in the file; a 4x4 block's for the block layouts.
+    uint32_t file_bytes;
     ReaderFamily family;
     // The host kind; for a palette layout, the kind with an opaque palette.
     ImageKind kind;

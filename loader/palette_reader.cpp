@@ -72,14 +72,14 @@ bool read_palette_image(LoadContext& load, const LayoutReader& layout) {
     const PaletteRowConverter convert = output.convert;
     if (convert == nullptr) {
         return read_row_by_row(
-            load, layout.layout, RowOutput{output.kind, false, 0, true}, [](const uint8_t*, uint8_t*, uint32_t) {},
+            load, layout.file_bytes, RowOutput{output.kind, false, 0, true}, [](const uint8_t*, uint8_t*, uint32_t) {},
             [&load, &palette](SinkSession& session) { send_palette(load, session, palette); });
     }
     // The host row right behind the file row: a gap, as the uncompressed
     // readers keep, made 1024-pixel rows measurably slower here. Rows the
     // read-ahead holds convert from there.
     return read_row_by_row(
-        load, layout.layout, RowOutput{output.kind, true, 0, true},
+        load, layout.file_bytes, RowOutput{output.kind, true, 0, true},
         [convert, &palette](const uint8_t* file_row, uint8_t* host_row, uint32_t width) {
             convert(file_row, host_row, width, palette.bytes);
         },

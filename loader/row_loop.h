@@ -40,11 +40,10 @@ inline uint8_t* half_page_from(const uint8_t* source, uint8_t* region) {
 // convert_row(file_row, host_row, width) makes the host row;
 // before_rows(session) runs once, after set_size and before the first row.
 template <typename ConvertRow, typename BeforeRows>
-bool read_row_by_row(LoadContext& load, PixelLayout layout, RowOutput output, ConvertRow convert_row,
+bool read_row_by_row(LoadContext& load, uint32_t file_bytes, RowOutput output, ConvertRow convert_row,
                      BeforeRows before_rows) {
     const uint32_t width = load.header.dwWidth;
     const uint32_t height = load.header.dwHeight;
-    const uint32_t file_bytes = pixel_layout_info(layout).file_bytes;
     const uint64_t file_row_bytes = uint64_t(width) * file_bytes;
     const uint64_t host_row_bytes = output.separate_host_row ? uint64_t(width) * kind_bytes_per_pixel[output.kind] : 0;
 

@@ -16,7 +16,7 @@ bool read_uncompressed_image(LoadContext& load, const LayoutReader& layout) {
     // Pass-through and in-place readers hand the file row itself to the host.
     const RowOutput output{layout.kind, !layout.in_place, layout.in_place ? 0 : HOST_ROW_GAP, true};
     return read_row_by_row(
-        load, layout.layout, output,
+        load, layout.file_bytes, output,
         [convert](const uint8_t* file_row, uint8_t* host_row, uint32_t width) {
             if (convert) convert(file_row, host_row, width);
         },
