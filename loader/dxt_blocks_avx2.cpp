@@ -11,7 +11,6 @@
 #include "loader/multiply_high.h"
 #include "loader/simd_targets.h"
 
-
 namespace {
 
 // The endpoints and four colours of two colour parts at once, one per 128-bit

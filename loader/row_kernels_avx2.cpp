@@ -9,7 +9,6 @@
 #include "loader/row_kernels.h"
 #include "loader/simd_targets.h"
 
-
 namespace {
 
 QV_AVX2 inline __m256 halves_to_floats(__m128i halves) {

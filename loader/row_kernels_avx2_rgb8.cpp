@@ -9,7 +9,6 @@
 #include "loader/row_kernels.h"
 #include "loader/simd_targets.h"
 
-
 namespace {
 
 struct Channels256 {
@@ -19,9 +18,6 @@ struct Channels256 {
 QV_AVX2 inline __m256i set16(uint16_t value) { return _mm256_set1_epi16(int16_t(value)); }
 
 QV_AVX2 inline __m256i load32(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
-
-// Sixteen 2-byte pixels, one a lane.
-QV_AVX2 inline __m256i load16_pixels_of_two(const uint8_t* row, size_t x) { return load32(row + 2 * x); }
 
 struct R5G6B5 {
     static constexpr uint32_t pixel_bytes = 2;
@@ -64,12 +60,13 @@ struct R3G3B2 {
     }
 };
 
+// Sixteen pixels of one or two bytes, one pixel a 16-bit lane.
 template <typename Fields>
 QV_AVX2 inline __m256i load16_pixels(const uint8_t* row, size_t x) {
     if constexpr (Fields::pixel_bytes == 1)
         return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)));
     else
-        return load16_pixels_of_two(row, x);
+        return load32(row + 2 * x);
 }
 
 // Each 32-byte store carries 24 bytes; the second of a step must still end

@@ -129,7 +129,6 @@ static inline uint32_t to_rgba8(const uint8_t* in, uint8_t* out, uint32_t width)
     return uint32_t(x);
 }
 
-
 // Four 16-bit values (in 32-bit lanes) divided by 65535.
 static inline __m128 unorm16_to_floats(__m128i v) { return _mm_div_ps(_mm_cvtepi32_ps(v), _mm_set1_ps(65535.0f)); }
 

@@ -7,7 +7,6 @@
 #include "loader/row_kernels_sse2.h"
 #include "loader/simd_targets.h"
 
-
 namespace {
 
 template <typename Fields>

@@ -15,7 +15,6 @@
 
 namespace fault_injection {
 
-
 #if defined(QV_DDS_FAULT_INJECTION)
 bool fail_allocation(size_t bytes);
 void note_allocated();

@@ -1,7 +1,5 @@
 #include "saver/saver.h"
 
-#include "platform/float_environment.h"
-
 namespace {
 
 void set_common_header(DdsHeader& header) {
@@ -24,7 +22,6 @@ void apply_kind_format(DdsWriter& writer, const KindFormat& format) {
 
 int32_t saver_entry(int32_t command, intptr_t /*host_arg*/, void* job_record) {
     if (!is_handled_command(command)) return 1;
-    ModuleFloatEnvironment float_environment;
     SaveJob& job = *static_cast<SaveJob*>(job_record);
 
     DdsWriter writer;
@@ -50,9 +47,9 @@ int32_t saver_entry(int32_t command, intptr_t /*host_arg*/, void* job_record) {
 
     ImageSink sink{job.kind, 0, &writer, writer_finish, writer_set_size, writer_set_attribute,
                    writer_put_row, writer_set_palette_entry};
-    // The host calls the sink's functions from in here, each of which takes
-    // the module's environment for itself.
-    if (job.export_image != nullptr) float_environment.as_host([&] { job.export_image(job.user_data, &sink, 0); });
+    // A save converts only inside put_row, which takes the module's
+    // floating-point environment for itself; out here the host's stays.
+    if (job.export_image != nullptr) job.export_image(job.user_data, &sink, 0);
 
     writer_complete_file(writer);
     // Buffered bytes can still fail to reach the disk here.
