@@ -65,17 +65,6 @@ long proc_status_kib(const char* field) {
 
 void reset_peak_rss() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-double memcpy_seconds(const std::vector<char>& from, std::vector<char>& to) {
-    double best = 1e9;
-    for (int i = 0; i < 3; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        std::memcpy(to.data(), from.data(), from.size());
-        benchmark::ClobberMemory();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
-}
-
 // The seconds of a memcpy of one image of `l`'s output bytes.
 double memcpy_out_seconds(const BenchLayout& l) { return bench_memcpy_seconds(PIXELS * l.host_bytes); }
 
@@ -111,9 +100,7 @@ void BM_load(benchmark::State& state) {
     state.counters["peak_growth_KiB"] = double(peak - resident_before);
 
     // The baseline, timed here as well so the ratio comes from one moment of a shared machine.
-    const std::vector<char> file_bytes = pixel_data(l);
-    std::vector<char> copy(file_bytes.size(), 1);
-    const double memcpy_rate = double(PIXELS) / memcpy_seconds(file_bytes, copy);
+    const double memcpy_rate = double(PIXELS) / bench_memcpy_seconds(PIXELS * l.file_bytes);
     const double load_rate = double(state.iterations()) * double(PIXELS) / seconds;
     state.counters["memcpy_MPix_s"] = memcpy_rate / 1e6;
     state.counters["vs_memcpy"] = load_rate / memcpy_rate;
