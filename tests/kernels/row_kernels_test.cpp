@@ -88,14 +88,8 @@ std::vector<uint8_t> every_value_row(const RowCase& c) {
             for (uint32_t i = 0; i < 3; ++i) p[i] = uint8_t(next_random(state));
         } else if (c.file_bytes == 1) {  // every byte, 256 times over
             p[0] = uint8_t(x);
-        } else if (c.ten_bit_fields) {  // x, its reverse, a scramble, and x's low bits as alpha
-            const uint32_t v = (x & 1023) << 20 | (1023 - (x & 1023)) << 10 | ((x * 389) & 1023) | (x >> 10 & 3) << 30;
-            std::memcpy(p, &v, 4);
-        } else {  // 16-bit words; for the 4-byte layouts of bytes, as good as any that differ
-            for (uint32_t w = 0; w < c.file_bytes / 2; ++w) {
-                const uint32_t v = (x + w * 16411) & 0xffff;
-                p[2 * w] = uint8_t(v), p[2 * w + 1] = uint8_t(v >> 8);
-            }
+        } else {
+            every_value_pixel(p, x, c.file_bytes, c.ten_bit_fields);
         }
     }
     return row;

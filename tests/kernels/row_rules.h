@@ -15,6 +15,23 @@ inline uint32_t le(const uint8_t* p, int bytes) {
     return v;
 }
 
+// Pixel x of a row that holds every value. For the 10:10:10:2 layouts: x,
+// its reverse and a scramble in the three 10-bit fields, and x's next two
+// bits as alpha. Otherwise every 16-bit value in each 16-bit word, the words
+// of a pixel 16411 apart (for the 4-byte layouts of bytes as good as any
+// bytes that differ from pixel to pixel).
+inline void every_value_pixel(uint8_t* p, uint32_t x, uint32_t file_bytes, bool ten_bit_fields) {
+    if (ten_bit_fields) {
+        const uint32_t v = (x & 1023) << 20 | (1023 - (x & 1023)) << 10 | ((x * 389) & 1023) | (x >> 10 & 3) << 30;
+        std::memcpy(p, &v, 4);
+        return;
+    }
+    for (uint32_t w = 0; w < file_bytes / 2; ++w) {
+        const uint32_t v = (x + w * 16411) & 0xffff;
+        p[2 * w] = uint8_t(v), p[2 * w + 1] = uint8_t(v >> 8);
+    }
+}
+
 inline uint8_t widen(uint32_t x, int bits) { return uint8_t(x * 255 / ((1u << bits) - 1)); }
 
 inline void put_float(uint8_t*& out, float f) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "loader/layout_table.h"
+#include "tests/kernels/row_rules.h"
 #include "tools/host/seeded_random.h"
 
 namespace {
@@ -47,10 +48,7 @@ TEST(ScalarConverters, NeitherTrapNorChangeUnderTheHostsState) {
         uint64_t seed = uint64_t(i) + 1;
         for (uint8_t& b : row) b = uint8_t(next_random(seed));
         for (uint32_t x = 0; file_bytes % 2 == 0 && x < 65536; ++x)
-            for (uint32_t w = 0; w < file_bytes / 2; ++w) {
-                const uint32_t v = (x + w * 16411) & 0xffff;
-                row[size_t(x) * file_bytes + 2 * w] = uint8_t(v), row[size_t(x) * file_bytes + 2 * w + 1] = uint8_t(v >> 8);
-            }
+            row_rules::every_value_pixel(row.data() + size_t(x) * file_bytes, x, file_bytes, false);
         for (const uint32_t host : HOST_STATES) {
             for (uint32_t width = 1; width <= 67; ++width) {
                 std::vector<uint8_t> part(row.end() - std::ptrdiff_t(size_t(width) * file_bytes), row.end());

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/kernels/row_rules.h"
 #include "tests/simd/simd_paths.h"
 #include "tests/support/dds_builder.h"
 #include "tests/support/test_env.h"
@@ -71,18 +72,8 @@ bool produces_floats(const file_format::FileLayout& layout) {
 std::string file_of_every_value(const file_format::FileLayout& layout, uint32_t width) {
     std::vector<unsigned char> pixels(size_t(width) * 2 * layout.file_bytes);
     const bool ten_bit = layout.masks[1] == 0x000ffc00;
-    for (uint32_t x = 0; x < width; ++x) {
-        unsigned char* p = pixels.data() + size_t(x) * layout.file_bytes;
-        if (ten_bit) {
-            const uint32_t v = (x & 1023) << 20 | (1023 - (x & 1023)) << 10 | ((x * 389) & 1023) | (x >> 10 & 3) << 30;
-            std::memcpy(p, &v, 4);
-        } else {
-            for (uint32_t w = 0; w < layout.file_bytes / 2; ++w) {
-                const uint32_t v = (x + w * 16411) & 0xffff;
-                p[2 * w] = uint8_t(v), p[2 * w + 1] = uint8_t(v >> 8);
-            }
-        }
-    }
+    for (uint32_t x = 0; x < width; ++x)
+        row_rules::every_value_pixel(pixels.data() + size_t(x) * layout.file_bytes, x, layout.file_bytes, ten_bit);
     uint64_t seed = width;
     for (size_t i = size_t(width) * layout.file_bytes; i < pixels.size(); ++i) pixels[i] = uint8_t(next_random(seed));
     DdsBuilder file = DdsBuilder::of_layout(layout, width, 2);
