@@ -18,6 +18,7 @@
 #include "tests/support/test_env.h"
 #include "tools/file_format/file_layouts.h"
 #include "tools/host/host_jobs.h"
+#include "tools/host/seeded_random.h"
 
 namespace {
 
@@ -293,6 +294,38 @@ INSTANTIATE_TEST_SUITE_P(
                                {10, 20, 30, 200, 1, 2, 3, 0, 0, 0, 0, 17, 4, 5, 6, 255}},
                       A8P8Case{"opaque_palette", opaque_palette(1024), {1, 128, 255, 0}, {29, 36, 43, 128, 229, 236, 243, 0}}),
     CaseName{});
+
+// The loader takes A8P8 rows several pixels at a time: every (index, alpha)
+// pair, and rows of every width around its step, starting at odd offsets in
+// the file, must still give each pixel its entry's colour and its own alpha.
+TEST(A8P8Rows, EveryPairAndEveryWidthGiveEntryColourAndPixelAlpha) {
+    const Bytes palette = byte_pattern(1024, 3);
+    const auto expected = [&palette](const Bytes& pixels) {
+        Bytes rgba;
+        for (size_t i = 0; i < pixels.size(); i += 2) {
+            const uint8_t* entry = &palette[4 * size_t(pixels[i])];
+            rgba.insert(rgba.end(), {entry[0], entry[1], entry[2], pixels[i + 1]});
+        }
+        return rgba;
+    };
+    struct Shape {
+        uint32_t width, height;
+    };
+    uint64_t state = 23;
+    for (const Shape shape : {Shape{256, 256}, Shape{1, 3}, Shape{2, 3}, Shape{3, 3}, Shape{5, 3}, Shape{7, 3},
+                              Shape{8, 3}, Shape{9, 3}, Shape{15, 3}, Shape{16, 3}, Shape{17, 3}, Shape{67, 3}}) {
+        SCOPED_TRACE(std::to_string(shape.width) + " x " + std::to_string(shape.height));
+        Bytes pixels(2 * size_t(shape.width) * shape.height);
+        for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(next_random(state));
+        if (shape.width == 256) {  // pixel (x, y): index x, alpha y
+            for (size_t i = 0; i < pixels.size(); i += 2) pixels[i] = uint8_t(i / 2), pixels[i + 1] = uint8_t(i / 512);
+        }
+        const std::string path = palette_file(A8P8_BITS, shape.width, shape.height, 1024).append(palette).append(pixels).write();
+        const LoadRecord r = load_command(path, CMD_RUN);
+        EXPECT_EQ(r.status, STATUS_OK);
+        EXPECT_EQ(delivered(r), expected(pixels));
+    }
+}
 
 // ---- The course of a load, for each of the three outputs ----
 
