@@ -50,10 +50,11 @@ fail() {
 }
 # Where the README and the documents count the layouts, the count is the
 # layout table's, so a layout added or dropped cannot leave a stale number.
-for stated in $(grep -ohE '\b[0-9]+ (DDS )?pixel layouts\b|\ball [0-9]+\b|\bthe [0-9]+ layouts\b' README.md docs/*.md |
-    grep -oE '[0-9]+'); do
-    [[ $stated == "$layouts" ]] || fail "README.md or docs/ speak of $stated layouts; the layout table has $layouts"
-done
+# Each hit is FILE:LINE:WORDS, so a failure says where to change the number.
+while IFS= read -r hit; do
+    stated=$(grep -oE '[0-9]+' <<<"${hit##*:}")
+    [[ $stated == "$layouts" ]] || fail "${hit%:*} speaks of $stated layouts; the layout table has $layouts"
+done < <(grep -onE '\b[0-9]+ (DDS )?pixel layouts\b|\ball [0-9]+\b|\bthe [0-9]+ layouts\b' README.md docs/*.md)
 # What the last command did, for a failure message: its exit status and both streams.
 last_run() { printf 'exit %s\n--- stdout:\n%s\n--- stderr:\n%s' "$1" "$(head -c 600 "$work/out")" "$(head -c 600 "$work/err")"; }
 # expect_exit CODE COMMAND...: runs COMMAND with its output in $work/out, $work/err.

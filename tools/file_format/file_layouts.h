@@ -162,10 +162,19 @@ inline constexpr FileLayout FILE_LAYOUTS[] = {
 
 inline constexpr std::span<const FileLayout> file_layouts() { return FILE_LAYOUTS; }
 
-// The row of that name (name or manifest name), or null.
+// The tools print both names of every row; a missing one would crash them
+// at run time rather than fail here.
+static_assert([] {
+    for (const FileLayout& layout : FILE_LAYOUTS)
+        if (layout.name == nullptr || layout.title == nullptr) return false;
+    return true;
+}(), "every FILE_LAYOUTS row has a name and a title");
+
+// The row of that name (name or manifest name), or null. A layout that no
+// peer sample holds has no manifest name.
 constexpr const FileLayout* find_file_layout(std::string_view name) {
     for (const FileLayout& layout : FILE_LAYOUTS)
-        if (name == layout.name || name == layout.manifest_name) return &layout;
+        if (name == layout.name || (layout.manifest_name != nullptr && name == layout.manifest_name)) return &layout;
     return nullptr;
 }
 
