@@ -5,13 +5,13 @@
 
 namespace {
 
-// By ReaderFamily.
+// By LayoutShape.
 constexpr bool (*const READERS[])(LoadContext&, const LayoutReader&) = {
     read_uncompressed_image,  // rows
     read_dxt_image,           // blocks
     read_palette_image,       // palette
 };
-static_assert(std::size(READERS) == static_cast<size_t>(ReaderFamily::palette) + 1, "a reader for every family");
+static_assert(std::size(READERS) == static_cast<size_t>(LayoutShape::palette) + 1, "a reader for every shape");
 
 }  // namespace
 
@@ -30,5 +30,5 @@ bool dispatch_pixel_format(FileStream& file, LoadJob& job, int32_t attribute_tex
     }
     LoadContext load{file, job, header, attribute_text_mode, float_environment};
     const LayoutReader& layout = layout_reader(info->layout);
-    return READERS[static_cast<int>(layout.family)](load, layout);
+    return READERS[static_cast<int>(layout.shape)](load, layout);
 }

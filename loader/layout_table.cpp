@@ -14,16 +14,16 @@ constexpr LayoutReader rows() {
     static_assert(Converter::pixel_bytes == pixel_layout_info(Layout).file_bytes);
     static_assert(Converter::host_bytes == kind_bytes_per_pixel[Kind]);
     static_assert(!Converter::in_place || Converter::pixel_bytes == Converter::host_bytes);
-    return {Layout, pixel_layout_info(Layout).file_bytes, ReaderFamily::rows, Kind, Converter::convert, Converter::in_place, kernel_slot<Converter>(),
+    return {Layout, pixel_layout_info(Layout).file_bytes, LayoutShape::rows, Kind, Converter::convert, Converter::in_place, kernel_slot<Converter>(),
             {}, {}, {}};
 }
 
 constexpr LayoutReader blocks(PixelLayout layout, DxtVariant variant) {
-    return {layout, pixel_layout_info(layout).file_bytes, ReaderFamily::blocks, KIND_RGBA8, nullptr, false, nullptr, variant, {}, {}};
+    return {layout, pixel_layout_info(layout).file_bytes, LayoutShape::blocks, KIND_RGBA8, nullptr, false, nullptr, variant, {}, {}};
 }
 
 constexpr LayoutReader palette(PixelLayout layout, PaletteOutput opaque, PaletteOutput translucent) {
-    return {layout, pixel_layout_info(layout).file_bytes, ReaderFamily::palette, opaque.kind, nullptr, false, nullptr, {}, opaque, translucent};
+    return {layout, pixel_layout_info(layout).file_bytes, LayoutShape::palette, opaque.kind, nullptr, false, nullptr, {}, opaque, translucent};
 }
 
 constexpr PaletteOutput INDEXED{KIND_INDEXED8, nullptr};
@@ -91,7 +91,7 @@ static_assert(LayoutRowInPlace<first_layout_out_of_place(LAYOUT_READERS)>::value
 
 static_assert([] {
     for (const LayoutReader& row : LAYOUT_READERS)
-        if (row.family == ReaderFamily::blocks && row.blocks.block_bytes != row.file_bytes)
+        if (row.shape == LayoutShape::blocks && row.blocks.block_bytes != row.file_bytes)
             return false;
     return true;
 }(), "a block decoder steps by its layout's block size");
@@ -111,7 +111,7 @@ static_assert([] {
     };
     for (const LayoutReader& row : LAYOUT_READERS) {
         if (row.kernel != nullptr) add(rows, row_count, row.kernel);
-        if (row.family == ReaderFamily::blocks) add(blocks, block_count, row.blocks.decoder);
+        if (row.shape == LayoutShape::blocks) add(blocks, block_count, row.blocks.decoder);
     }
     return row_count + block_count == FIELDS;
 }(), "every KernelTable field is the kernel of a layout");
@@ -120,7 +120,7 @@ static_assert([] {
 // a translucent one only as converted pixels.
 static_assert([] {
     for (const LayoutReader& row : LAYOUT_READERS)
-        if (row.family == ReaderFamily::palette &&
+        if (row.shape == LayoutShape::palette &&
             (row.translucent_palette.kind != KIND_RGBA8 ||
              (row.opaque_palette.kind != KIND_RGBA8 && row.opaque_palette.kind != KIND_INDEXED8)))
             return false;

@@ -1,7 +1,8 @@
 // How the loader reads each pixel layout: one row per layout, in PixelLayout
-// order, naming the reader family that runs the load and what that reader
-// needs for this layout. docs/adding-a-layout.md is the checklist for a new
-// layout, this row and its vector kernel among the steps.
+// order, naming the layout's shape, which picks the reader that runs the
+// load, and what that reader needs for this layout. docs/adding-a-layout.md
+// is the checklist for a new layout, this row and its vector kernel among
+// the steps.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +12,9 @@
 #include "loader/row_conversions.h"
 #include "boundary/image_kind_table.h"
 
-// Which reader runs the load: read_uncompressed_image, read_dxt_image or
-// read_palette_image.
-enum class ReaderFamily : uint8_t { rows, blocks, palette };
+// How a layout's pixels lie in the file, and so which reader runs the load:
+// read_uncompressed_image, read_dxt_image or read_palette_image.
+enum class LayoutShape : uint8_t { rows, blocks, palette };
 
 // Palette pixels into RGBA8 host pixels; `palette` is 256 entries R, G, B, A.
 using PaletteRowConverter = void (*)(const uint8_t* file_row, uint8_t* host_row, uint32_t width,
@@ -30,7 +31,7 @@ struct LayoutReader {
     PixelLayout layout;
     // Bytes a pixel in the file; a 4x4 block's for the block layouts.
     uint32_t file_bytes;
-    ReaderFamily family;
+    LayoutShape shape;
     // The host kind; for a palette layout, the kind with an opaque palette.
     ImageKind kind;
     // Uncompressed: the file row into the host row, null when the file row is the

@@ -31,8 +31,8 @@ struct LoadContext {
 bool dispatch_pixel_format(FileStream& file, LoadJob& job, int32_t attribute_text_mode,
                            ModuleFloatEnvironment& float_environment);
 
-// The reader families of the layout table; each returns true exactly when the
-// job's final status is STATUS_OK.
+// The readers of the layout table, one a shape; each returns true exactly
+// when the job's final status is STATUS_OK.
 // Uncompressed layouts: the row's converter, row by row.
 bool read_uncompressed_image(LoadContext& load, const LayoutReader& layout);
 // DXT1 to DXT5: the row's block decoder, block row by block row.

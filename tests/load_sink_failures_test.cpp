@@ -1,7 +1,7 @@
-// How a load ends when the host or the file stops it, for every reader family
+// How a load ends when the host or the file stops it, for every layout shape
 // (row conversion, block decoding, palette): no sink, a refused row, a finish
 // that returns another status, and a file cut inside a row. One table of
-// cases over files of every family; the calls the host sees are checked by
+// cases over files of every shape; the calls the host sees are checked by
 // the checking host, the outcome here against the rules.
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ namespace {
 
 // Converting and pass-through layouts of every pixel size, each block
 // variant, and the palette readers (P8 with and without alpha, A8P8).
-std::vector<SampleFile> family_files() {
+std::vector<SampleFile> shape_files() {
     std::vector<SampleFile> files;
     for (const char* name : {"A8R8G8B8", "A8B8G8R8", "R8G8B8", "R5G6B5", "L8", "A16B16G16R16F", "A32B32G32R32F"})
         files.push_back(make_sample(file_format::layout_named(name), 3, 10));
@@ -60,8 +60,8 @@ std::string write_cut(const SampleFile& s, double keep_fraction, size_t& size) {
     return path;
 }
 
-TEST(LoadSinkFailures, EveryCaseOverEveryReaderFamily) {
-    for (const SampleFile& s : family_files()) {
+TEST(LoadSinkFailures, EveryCaseOverEveryLayoutShape) {
+    for (const SampleFile& s : shape_files()) {
         size_t whole_size = 0;
         const LoadRecord whole = load_with(test_module(), write_cut(s, 1.0, whole_size));
         ASSERT_EQ(whole.status, STATUS_OK) << s.name;

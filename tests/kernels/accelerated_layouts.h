@@ -15,7 +15,8 @@
 using file_format::FILE_LAYOUTS;
 using file_format::FileLayout;
 using file_format::find_file_layout;
-using file_format::LayoutShape;
+// The kit's LayoutShape goes by its full name: the kernel tests also see the
+// module's, which is the unqualified one.
 
 struct AcceleratedRowLayout {
     const char* layout;  // its FILE_LAYOUTS name
@@ -58,15 +59,15 @@ inline constexpr AcceleratedBlockLayout ACCELERATED_BLOCK_LAYOUTS[] = {
 
 // Every name above is a row of the layout table, of the right shape.
 static_assert([] {
-    const auto has = [](const char* name, LayoutShape shape) {
+    const auto has = [](const char* name, file_format::LayoutShape shape) {
         for (const FileLayout& layout : FILE_LAYOUTS)
             if (std::string_view(name) == layout.name) return layout.shape == shape;
         return false;
     };
     for (const AcceleratedRowLayout& row : ACCELERATED_ROW_LAYOUTS)
-        if (!has(row.layout, LayoutShape::rows)) return false;
+        if (!has(row.layout, file_format::LayoutShape::rows)) return false;
     for (const AcceleratedBlockLayout& row : ACCELERATED_BLOCK_LAYOUTS)
-        if (!has(row.layout, LayoutShape::blocks)) return false;
+        if (!has(row.layout, file_format::LayoutShape::blocks)) return false;
     return true;
 }(), "accelerated layouts are named as in FILE_LAYOUTS");
 

@@ -10,7 +10,7 @@
 namespace {
 
 bool module_accelerates(const LayoutReader& reader) {
-    if (reader.family == ReaderFamily::blocks) return accelerated_anywhere(reader.blocks.decoder);
+    if (reader.shape == LayoutShape::blocks) return accelerated_anywhere(reader.blocks.decoder);
     return reader.kernel != nullptr && accelerated_anywhere(reader.kernel);
 }
 
@@ -27,12 +27,12 @@ TEST(AcceleratedLayouts, EveryListedLayoutIsTheModulesOwn) {
     for (const auto& row : ACCELERATED_ROW_LAYOUTS) {
         const LayoutReader* reader = module_reader(accelerated_file_layout(row.layout));
         ASSERT_NE(reader, nullptr) << row.layout << ": the module reads no such layout";
-        EXPECT_EQ(reader->family, ReaderFamily::rows) << row.layout;
+        EXPECT_EQ(reader->shape, LayoutShape::rows) << row.layout;
     }
     for (const auto& row : ACCELERATED_BLOCK_LAYOUTS) {
         const LayoutReader* reader = module_reader(accelerated_file_layout(row.layout));
         ASSERT_NE(reader, nullptr) << row.layout << ": the module reads no such layout";
-        EXPECT_EQ(reader->family, ReaderFamily::blocks) << row.layout;
+        EXPECT_EQ(reader->shape, LayoutShape::blocks) << row.layout;
     }
 }
 
@@ -40,7 +40,7 @@ TEST(AcceleratedLayouts, AreWhatTheKernelTablesAccelerate) {
     for (int i = 0; i < PIXEL_LAYOUT_COUNT; ++i) {
         const PixelLayout layout = PixelLayout(i);
         const LayoutReader& reader = layout_reader(layout);
-        const bool listed = reader.family == ReaderFamily::blocks ? lists(ACCELERATED_BLOCK_LAYOUTS, layout)
+        const bool listed = reader.shape == LayoutShape::blocks ? lists(ACCELERATED_BLOCK_LAYOUTS, layout)
                                                                   : lists(ACCELERATED_ROW_LAYOUTS, layout);
         EXPECT_EQ(listed, module_accelerates(reader))
             << pixel_layout_info(layout).name

@@ -40,7 +40,7 @@ const std::vector<Variant>& variants() {
         for (const AcceleratedBlockLayout& row : ACCELERATED_BLOCK_LAYOUTS) {
             const FileLayout& layout = accelerated_file_layout(row.layout);
             const LayoutReader* reader = module_reader(layout);
-            if (reader == nullptr || reader->family != ReaderFamily::blocks) {
+            if (reader == nullptr || reader->shape != LayoutShape::blocks) {
                 ADD_FAILURE() << row.layout << ": the module reads it with no block decoder";
                 continue;
             }

@@ -39,7 +39,7 @@ TEST(ScalarConverters, NeitherTrapNorChangeUnderTheHostsState) {
     const int previous = qv_dds_simd_limit(0);  // the converters do the whole row
     for (int i = 0; i < PIXEL_LAYOUT_COUNT; ++i) {
         const LayoutReader& reader = layout_reader(PixelLayout(i));
-        if (reader.family != ReaderFamily::rows || reader.convert == nullptr) continue;
+        if (reader.shape != LayoutShape::rows || reader.convert == nullptr) continue;
         const uint32_t file_bytes = pixel_layout_info(reader.layout).file_bytes;
         // Every 16-bit value in each word, then random bytes; all widths up
         // to 67 and the whole row (the compiler's short tails included).

@@ -4,9 +4,10 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #if defined(QV_DDS_HAVE_PNG)
-#include "tools/host/libpng_guard.h"
+#include "tools/host/png_read.h"
 #endif
 
 namespace {
@@ -58,32 +59,15 @@ std::vector<PeerSample> read_peer_manifest(const std::filesystem::path& dir) {
 bool read_png(const std::filesystem::path& path, RgbaImage& image) {
     std::FILE* file = std::fopen(path.string().c_str(), "rb");
     if (!file) return false;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (info == nullptr) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        std::fclose(file);
-        return false;
-    }
-    std::vector<png_bytep> rows;
-    const bool ok = run_guarded(png, [&] {
-        png_init_io(png, file);
-        png_read_info(png, info);
-        png_set_expand(png);
-        png_set_strip_16(png);
-        png_set_gray_to_rgb(png);
-        png_set_filler(png, 0xff, PNG_FILLER_AFTER);
-        png_read_update_info(png, info);
-        image.width = png_get_image_width(png, info);
-        image.height = png_get_image_height(png, info);
-        image.rgba.assign(size_t(image.width) * image.height * 4, 0);
-        rows.resize(image.height);
-        for (uint32_t y = 0; y < image.height; ++y) rows[y] = image.rgba.data() + size_t(y) * image.width * 4;
-        png_read_image(png, rows.data());
-    });
-    png_destroy_read_struct(&png, &info, nullptr);
+    PngPicture png;
+    std::string error;
+    const bool ok = read_png_file(file, PngSamples::rgba8, png, error);
     std::fclose(file);
-    return ok;
+    if (!ok) return false;
+    image.width = png.width;
+    image.height = png.height;
+    image.rgba = std::move(png.bytes);  // rows of width * 4 bytes, one after another
+    return true;
 }
 #else
 bool read_png(const std::filesystem::path&, RgbaImage&) { return false; }

@@ -9,14 +9,9 @@
 
 #include "tools/ddshost/stdio_file.h"
 #include "tools/host/libpng_guard.h"
+#include "tools/host/png_read.h"
 
 namespace {
-
-void on_png_error(png_structp png, png_const_charp message) {
-    *static_cast<std::string*>(png_get_error_ptr(png)) = message;
-    png_longjmp(png, 1);
-}
-void on_png_warning(png_structp, png_const_charp) {}
 
 // Writes through our own calls, so that a failed write keeps the system's
 // reason (libpng's own says only "Write Error").
@@ -66,7 +61,7 @@ void set_effort(png_structp png, PngEffort effort) {
 bool write_png(const std::string& path, const Picture& picture, PngEffort effort, std::string& error) {
     File file = create_file(path, error);
     if (!file) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, on_png_error, on_png_warning);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, keep_png_error, drop_png_warning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (info == nullptr) {
         png_destroy_write_struct(&png, nullptr);
@@ -127,58 +122,23 @@ bool read_png(const std::string& path, Picture& picture, bool keep_palette, std:
         error = open_failure("open", path);
         return false;
     }
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, on_png_error, on_png_warning);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (info == nullptr) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        error = "out of memory";
+    PngPicture png;
+    if (!read_png_file(file.get(), keep_palette ? PngSamples::own_or_indices : PngSamples::own, png, error)) {
+        error = path + ": the PNG data is damaged (libpng: " + error + ")";
         return false;
     }
-    // Everything with a destructor lives out here: the jump skips the body's frame.
-    std::vector<uint8_t> image_bytes;
-    std::vector<png_bytep> rows;
-    const bool ok = run_guarded(png, [&] {
-        png_init_io(png, file.get());
-        png_read_info(png, info);
-        const bool indexed = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE && keep_palette;
-        if (indexed) {
-            png_colorp colours = nullptr;
-            int colour_count = 0;
-            png_get_PLTE(png, info, &colours, &colour_count);
-            png_bytep alphas = nullptr;
-            int alpha_count = 0;
-            png_get_tRNS(png, info, &alphas, &alpha_count, nullptr);
-            for (int i = 0; i < colour_count; ++i)
-                picture.palette.push_back({colours[i].red, colours[i].green, colours[i].blue,
-                                           uint8_t(i < alpha_count ? alphas[i] : 255)});
-            png_set_packing(png);  // 1, 2 and 4-bit indices to bytes
-        } else {
-            png_set_expand(png);  // palettes to RGB, small greys to 8 bits, tRNS to alpha
-        }
-        png_set_interlace_handling(png);
-        png_read_update_info(png, info);
-        picture.width = png_get_image_width(png, info);
-        picture.height = png_get_image_height(png, info);
-        picture.channels = png_get_channels(png, info);
-        picture.depth = png_get_bit_depth(png, info) == 16 ? 16 : 8;
-        picture.samples.resize(picture.sample_count());
-        // Interlaced images need every pass over every row, so read them whole.
-        const size_t row_bytes = png_get_rowbytes(png, info);
-        const size_t per_row = size_t(picture.width) * picture.channels;
-        image_bytes.resize(row_bytes * picture.height);
-        rows.resize(picture.height);
-        for (uint32_t y = 0; y < picture.height; ++y) rows[y] = image_bytes.data() + y * row_bytes;
-        png_read_image(png, rows.data());
-        for (uint32_t y = 0; y < picture.height; ++y) {
-            const uint8_t* bytes = rows[y];
-            uint16_t* samples = picture.samples.data() + y * per_row;
-            for (size_t i = 0; i < per_row; ++i)
-                samples[i] = picture.depth == 16 ? uint16_t(bytes[2 * i] << 8 | bytes[2 * i + 1]) : bytes[i];
-        }
-        png_read_end(png, nullptr);
-    });
-    png_destroy_read_struct(&png, &info, nullptr);
-    if (!ok) error = path + ": the PNG data is damaged (libpng: " + error + ")";
-    return ok;
+    picture.width = png.width;
+    picture.height = png.height;
+    picture.channels = png.channels;
+    picture.depth = png.depth;
+    picture.palette = std::move(png.palette);
+    picture.samples.resize(picture.sample_count());
+    const size_t per_row = size_t(picture.width) * picture.channels;
+    for (uint32_t y = 0; y < picture.height; ++y) {
+        const uint8_t* bytes = png.bytes.data() + y * png.row_bytes;
+        uint16_t* samples = picture.samples.data() + y * per_row;
+        for (size_t i = 0; i < per_row; ++i)
+            samples[i] = picture.depth == 16 ? uint16_t(bytes[2 * i] << 8 | bytes[2 * i + 1]) : bytes[i];
+    }
+    return true;
 }
-

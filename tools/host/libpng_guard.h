@@ -7,6 +7,16 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <string>
+
+// Handlers for png_create_read_struct and png_create_write_struct whose
+// error pointer is a std::string: an error leaves libpng's reason there, in
+// place of a line on stderr, and warnings are dropped.
+inline void keep_png_error(png_structp png, png_const_charp message) {
+    *static_cast<std::string*>(png_get_error_ptr(png)) = message;
+    png_longjmp(png, 1);
+}
+inline void drop_png_warning(png_structp, png_const_charp) {}
 
 // False when libpng gave up inside `body`.
 template <class Body>
