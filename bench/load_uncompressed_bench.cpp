@@ -181,7 +181,12 @@ void BM_read_rows(benchmark::State& state) {
     const std::string path = bench_file(l);
     const size_t row_bytes = size_t(SIDE) * l.file_bytes;
     std::vector<unsigned char> image(PIXELS * l.file_bytes, 1);
-    auto* row = static_cast<unsigned char*>(::operator new(row_bytes, std::align_val_t{64}));
+    // The row buffer on cache lines of its own, as the loader's is.
+    struct alignas(64) Line {
+        unsigned char bytes[64];
+    };
+    std::vector<Line> lines((row_bytes + 63) / 64);
+    unsigned char* const row = reinterpret_cast<unsigned char*>(lines.data());
     for (auto _ : state) {
         std::FILE* file = std::fopen(path.c_str(), "rb");
         std::setvbuf(file, nullptr, _IONBF, 0);
@@ -193,7 +198,6 @@ void BM_read_rows(benchmark::State& state) {
         std::fclose(file);
         benchmark::DoNotOptimize(image.data());
     }
-    ::operator delete(row, std::align_val_t{64});
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(PIXELS));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(PIXELS * l.file_bytes));
 }
