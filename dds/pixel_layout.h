@@ -8,6 +8,7 @@
 
 #include "dds/dds_header.h"
 
+// clang-format off
 enum class PixelLayout : uint8_t {
     A8R8G8B8, X8R8G8B8, A8B8G8R8, X8B8G8R8, G16R16, A2B10G10R10, A2R10G10B10,
     R8G8B8, B8G8R8, R5G6B5, A1R5G5B5, X1R5G5B5, A4R4G4B4, X4R4G4B4, A8L8, L16,
@@ -16,6 +17,7 @@ enum class PixelLayout : uint8_t {
     DXT1, DXT2, DXT3, DXT4, DXT5,
     count  // not a layout: the number of them
 };
+// clang-format on
 
 inline constexpr int PIXEL_LAYOUT_COUNT = static_cast<int>(PixelLayout::count);
 
@@ -56,6 +58,7 @@ struct PixelLayoutInfo {
 // An X layout (X8R8G8B8, X1R5G5B5, ...) leaves its alpha mask untested, so any
 // value there matches it; it follows its A twin, which is tested first, and so
 // sees only the alpha masks the twin did not take.
+// clang-format off
 inline constexpr PixelLayoutInfo PIXEL_LAYOUTS[PIXEL_LAYOUT_COUNT] = {
     {PixelLayout::A8R8G8B8, "D3DFMT_A8R8G8B8", 0, 32, {0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000}, TEST_RGBA, 0, 4},
     {PixelLayout::X8R8G8B8, "D3DFMT_X8R8G8B8", 0, 32, {0x00ff0000, 0x0000ff00, 0x000000ff, 0}, TEST_RGB, 0, 4},
@@ -93,6 +96,7 @@ inline constexpr PixelLayoutInfo PIXEL_LAYOUTS[PIXEL_LAYOUT_COUNT] = {
     {PixelLayout::DXT4, "D3DFMT_DXT4", FOURCC_DXT4, 0, {}, 0, 0, 16},
     {PixelLayout::DXT5, "D3DFMT_DXT5", FOURCC_DXT5, 0, {}, 0, 0, 16},
 };
+// clang-format on
 
 constexpr const PixelLayoutInfo& pixel_layout_info(PixelLayout layout) {
     return PIXEL_LAYOUTS[static_cast<int>(layout)];

@@ -8,7 +8,9 @@ using namespace row_conversions;
 using P = PixelLayout;
 
 // A row-by-row layout: its converter must fit the file layout (file bytes) and
-// the host kind (host bytes) it connects.
+// the host kind (host bytes) it connects. The three row makers list every
+// field of a LayoutReader in field order, laid out by hand.
+// clang-format off
 template <PixelLayout Layout, ImageKind Kind, typename Converter>
 constexpr LayoutReader rows() {
     static_assert(Converter::pixel_bytes == pixel_layout_info(Layout).file_bytes);
@@ -25,6 +27,7 @@ constexpr LayoutReader blocks(PixelLayout layout, DxtVariant variant) {
 constexpr LayoutReader palette(PixelLayout layout, PaletteOutput opaque, PaletteOutput translucent) {
     return {layout, pixel_layout_info(layout).file_bytes, LayoutShape::palette, opaque.kind, nullptr, false, nullptr, {}, opaque, translucent};
 }
+// clang-format on
 
 constexpr PaletteOutput INDEXED{KIND_INDEXED8, nullptr};
 constexpr PaletteOutput P8_RGBA{KIND_RGBA8, p8_to_rgba8};
@@ -32,6 +35,7 @@ constexpr PaletteOutput A8P8_RGBA{KIND_RGBA8, a8p8_to_rgba8};
 
 // The 10:10:10:2 layouts take red and blue from the ends of the word opposite
 // to where their masks put them, as the files in circulation are written.
+// clang-format off
 constexpr LayoutReader LAYOUT_READERS[PIXEL_LAYOUT_COUNT] = {
     rows<P::A8R8G8B8, KIND_RGBA8, Accelerated<SwapRedBlue32, &KernelTable::a8r8g8b8>>(),
     rows<P::X8R8G8B8, KIND_RGB8,
@@ -84,6 +88,7 @@ constexpr LayoutReader LAYOUT_READERS[PIXEL_LAYOUT_COUNT] = {
     blocks(P::DXT4, DXT5_BLOCKS),
     blocks(P::DXT5, DXT5_BLOCKS),
 };
+// clang-format on
 
 // Exactly one row per layout, in PixelLayout order: a surplus row does not
 // compile, and a missing one is named.

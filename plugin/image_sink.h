@@ -46,7 +46,9 @@ typedef enum ImageKind {
 /* Bytes of one pixel, indexed by kind, as an initialiser:
  *   static const uint32_t bytes[IMAGE_KIND_COUNT] = IMAGE_KIND_BYTES_PER_PIXEL;
  * A row is width times this, packed: there is no stride or padding. */
+/* clang-format off */
 #define IMAGE_KIND_BYTES_PER_PIXEL {3, 1, 1, 4, 12, 4, 16}
+/* clang-format on */
 
 /* The only attribute id in use: the number of palette entries (always 256). */
 #define ATTR_PALETTE_SIZE 2

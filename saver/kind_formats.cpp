@@ -8,6 +8,7 @@ using P = PixelLayout;
 
 // One row per ImageKind, in kind order; a missing row shifts or zero-fills
 // the rows behind it, which the kind check below catches.
+// clang-format off
 constexpr KindFormat KIND_FORMATS[IMAGE_KIND_COUNT] = {
     // bytes B, G, R
     {KIND_RGB8, P::R8G8B8, {PF_SIZE, DDPF_RGB, 0, 24, 0x00ff0000, 0x0000ff00, 0x000000ff, 0},
@@ -29,6 +30,7 @@ constexpr KindFormat KIND_FORMATS[IMAGE_KIND_COUNT] = {
     {KIND_RGBA_F32, P::A32B32G32R32F, {PF_SIZE, DDPF_FOURCC, FOURCC_A32B32G32R32F, 0, 0, 0, 0, 0},
      0, 0, 0, AS_HOST_ROW},
 };
+// clang-format on
 
 static_assert([] {
     for (int32_t i = 0; i < IMAGE_KIND_COUNT; ++i)

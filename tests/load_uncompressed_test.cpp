@@ -55,6 +55,7 @@ const float NEG_INF = bits_to_float(0xff800000);
 
 std::vector<LayoutCase> layout_cases() {
     const uint16_t u16s[6] = {0, 0xffff, 1, 0x8000, 0x7fff, 12345};
+    // clang-format off
     return {
         {"A8R8G8B8", iota(24), {3, 2, 1, 4, 7, 6, 5, 8, 11, 10, 9, 12, 15, 14, 13, 16, 19, 18, 17, 20, 23, 22, 21, 24}},
         {"X8R8G8B8", iota(24), {3, 2, 1, 7, 6, 5, 11, 10, 9, 15, 14, 13, 19, 18, 17, 23, 22, 21}},
@@ -126,6 +127,7 @@ std::vector<LayoutCase> layout_cases() {
          float_bytes({1.5f, -0.0f, NAN_BITS, NEG_INF, 1e30f, -3.25f, 0.0f, 1.0f, 2.0f, 3.0f, -1e-40f, 7.0f, 8.0f, 9.0f,
                       10.0f, 11.0f, 12.0f, 13.0f, 14.0f, 15.0f, 16.0f, 17.0f, 18.0f, 19.0f})},
     };
+    // clang-format on
 }
 
 DdsBuilder header_for(const LayoutCase& c, uint32_t width, uint32_t height) {

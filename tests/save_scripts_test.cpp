@@ -60,6 +60,7 @@ std::vector<SaveCase> save_cases() {
     static const uint8_t early[3] = {1, 2, 3}, late[3] = {4, 5, 6}, stray[3] = {0xee, 0xee, 0xee},
                          last[3] = {7, 8, 9};
     const Bytes empty;
+    // clang-format off
     std::vector<SaveCase> cases = {
         {"put_row before set_size fails for good", KIND_MONO8, {row(0), size(2, 1), row(0), finish(0)},
          {99, 99, 99}, STATUS_FAILED, empty},
@@ -94,6 +95,7 @@ std::vector<SaveCase> save_cases() {
           palette(0x40000001u, stray), palette(0xffffffffu, stray), palette(255, last), row(0)},
          {0}, STATUS_OK, concat({expected_prefix(KIND_INDEXED8, 4, 1, palette_with(255, {7, 8, 9})), A4})},
     };
+    // clang-format on
     for (int32_t kind : {KIND_RGBA8, KIND_INDEXED8})
         for (uint32_t width : {0u, 4u})
             cases.push_back({"height 0 is a header-only file, kind " + std::to_string(kind) + " width " +

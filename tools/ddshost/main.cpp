@@ -34,6 +34,7 @@ struct CommandRow {
     bool reads_dds_files;  // its files are DDS inputs: folders and wildcards stand for files
     UsageForm forms[3];
 };
+// clang-format off
 constexpr CommandRow COMMANDS[] = {
     {"info", INFO, run_info, true, true,
      {{"info FILE.dds|DIR...", "layout, size, kind, status and time of each file"}}},
@@ -55,6 +56,7 @@ constexpr CommandRow COMMANDS[] = {
      {{"formats", "every layout the loader reads with the kind it gives,\n"
                   "and the layout each kind is saved as"}}},
 };
+// clang-format on
 
 constexpr const char* USAGE_TAIL = R"(kinds: rgb8 mono8 indexed8 mono_f32 rgb_f32 rgba8 rgba_f32
 A folder stands for the *.dds files beneath it, sorted; on Windows, ddshost expands * and ?.
@@ -123,6 +125,7 @@ struct OptionRule {
     bool (*set)(CommandOptions&, std::string_view value);
     int (*now)(const std::string& module_path);
 };
+// clang-format off
 constexpr OptionRule OPTION_RULES[] = {
     {"--help", nullptr, ANY, "this text", nullptr, show_help},
     {"-h", nullptr, ANY, nullptr, nullptr, show_help},
@@ -161,6 +164,7 @@ constexpr OptionRule OPTION_RULES[] = {
     {"--seed", "a decimal number up to 4294967295", SAVE, nullptr,
      [](CommandOptions& o, std::string_view v) { return o.seed_given = parse_seed(v, o.seed); }, nullptr},
 };
+// clang-format on
 
 // Lines of `text` after the first start in the description column.
 void print_columns(const char* syntax, const char* what) {

@@ -12,6 +12,7 @@ struct DxgiFormat {
     const char* name;  // without the DXGI_FORMAT_ prefix
 };
 
+// clang-format off
 inline constexpr DxgiFormat DXGI_FORMATS[] = {
     {0, "UNKNOWN"}, {1, "R32G32B32A32_TYPELESS"}, {2, "R32G32B32A32_FLOAT"}, {3, "R32G32B32A32_UINT"},
     {4, "R32G32B32A32_SINT"}, {5, "R32G32B32_TYPELESS"}, {6, "R32G32B32_FLOAT"}, {7, "R32G32B32_UINT"},
@@ -54,6 +55,7 @@ inline constexpr DxgiFormat DXGI_FORMATS[] = {
     {189, "SAMPLER_FEEDBACK_MIN_MIP_OPAQUE"}, {190, "SAMPLER_FEEDBACK_MIP_REGION_USED_OPAQUE"},
     {191, "A4B4G4R4_UNORM"},
 };
+// clang-format on
 
 // The name of a format number, or null for a number the table does not hold.
 constexpr const char* dxgi_format_name(uint32_t number) {

@@ -57,6 +57,7 @@ struct FileLayout {
 // leaves a mask uncompared comes after the ones that compare it, so "any
 // other value" is what is left. Each row names its fields; those it leaves
 // out keep the defaults above.
+// clang-format off
 inline constexpr FileLayout FILE_LAYOUTS[] = {
     {.name = "A8R8G8B8", .title = "D3DFMT_A8R8G8B8", .manifest_name = "A8R8G8B8", .bits = 32,
      .masks = {0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000}, .compared = CMP_ALL, .pixel_flags = 0x41,
@@ -159,6 +160,7 @@ inline constexpr FileLayout FILE_LAYOUTS[] = {
     {.name = "DXT5", .title = "D3DFMT_DXT5", .manifest_name = "DXT5", .fourcc = fourcc("DXT5"), .pixel_flags = 0x4,
      .file_bytes = 16, .kind = KIND_RGBA8, .shape = LayoutShape::blocks, .encoding = PixelEncoding::blocks},
 };
+// clang-format on
 
 inline constexpr std::span<const FileLayout> file_layouts() { return FILE_LAYOUTS; }
 
