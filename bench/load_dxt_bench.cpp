@@ -42,8 +42,8 @@ public:
             const uint64_t v = next_random(state);
             std::memcpy(&bytes[at], &v, 8);
         }
-        std::ofstream(path_, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                     std::streamsize(bytes.size()));
+        std::ofstream(path_, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
     ~DxtFile() {
         std::error_code ignored;

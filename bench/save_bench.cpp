@@ -56,7 +56,8 @@ void BM_fwrite_baseline(benchmark::State& state) {
         std::FILE* file = std::fopen(path.c_str(), "wb");
         if (file != nullptr && !buffer.empty()) std::setvbuf(file, buffer.data(), _IOFBF, buffer.size());
         bool ok = file != nullptr && std::fwrite(header, 1, sizeof header, file) == sizeof header;
-        for (uint32_t y = 0; ok && y < SIDE; ++y) ok = std::fwrite(&rows[y * row_bytes], 1, row_bytes, file) == row_bytes;
+        for (uint32_t y = 0; ok && y < SIDE; ++y)
+            ok = std::fwrite(&rows[y * row_bytes], 1, row_bytes, file) == row_bytes;
         if (file != nullptr) ok = std::fclose(file) == 0 && ok;
         if (!ok) state.SkipWithError("fwrite failed");
         remove_untimed(state, path);

@@ -7,6 +7,4 @@
 int32_t loader_entry(int32_t command, intptr_t host_arg, void* job);
 int32_t saver_entry(int32_t command, intptr_t host_arg, void* job);
 
-inline constexpr bool is_handled_command(int32_t command) {
-    return command == CMD_RUN || command == CMD_RUN_TEXT;
-}
+inline constexpr bool is_handled_command(int32_t command) { return command == CMD_RUN || command == CMD_RUN_TEXT; }

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-inline constexpr uint32_t DDS_MAGIC = 0x20534444;  // "DDS "
+inline constexpr uint32_t DDS_MAGIC = 0x20534444;   // "DDS "
 inline constexpr uint32_t DDS_HEADER_SIZE = 128;    // magic + 124-byte description
 inline constexpr uint32_t DDS_PALETTE_SIZE = 1024;  // 256 entries of R, G, B, A
 
@@ -27,8 +27,7 @@ inline constexpr uint32_t DDSCAPS_ALPHA = 0x2;
 inline constexpr uint32_t DDSCAPS_TEXTURE = 0x1000;
 
 constexpr uint32_t make_fourcc(char a, char b, char c, char d) {
-    return uint32_t(uint8_t(a)) | uint32_t(uint8_t(b)) << 8 | uint32_t(uint8_t(c)) << 16 |
-           uint32_t(uint8_t(d)) << 24;
+    return uint32_t(uint8_t(a)) | uint32_t(uint8_t(b)) << 8 | uint32_t(uint8_t(c)) << 16 | uint32_t(uint8_t(d)) << 24;
 }
 
 // dwFourCC: Direct3D 9 format numbers, or four characters in file order.

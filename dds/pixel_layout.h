@@ -134,8 +134,10 @@ constexpr const PixelLayoutInfo* find_pixel_layout(const DdsPixelFormat& pf) {
 }
 
 static_assert(LayoutRowInPlace<first_layout_out_of_place(PIXEL_LAYOUTS)>::value);
-static_assert([] {
-    for (const PixelLayoutInfo& row : PIXEL_LAYOUTS)
-        if (row.name == nullptr) return false;
-    return true;
-}(), "every PIXEL_LAYOUTS row has a name");
+static_assert(
+    [] {
+        for (const PixelLayoutInfo& row : PIXEL_LAYOUTS)
+            if (row.name == nullptr) return false;
+        return true;
+    }(),
+    "every PIXEL_LAYOUTS row has a name");

@@ -81,8 +81,12 @@ static int32_t image_finish(void* user_data, int32_t status) {
 
 static ImageSink* create_sink(void* user_data, int32_t kind) {
     Image* image = (Image*)user_data;
-    const ImageSink sink = {.kind = kind, .user_data = image, .finish = image_finish, .set_size = image_set_size,
-                            .set_attribute = image_set_attribute, .put_row = image_put_row,
+    const ImageSink sink = {.kind = kind,
+                            .user_data = image,
+                            .finish = image_finish,
+                            .set_size = image_set_size,
+                            .set_attribute = image_set_attribute,
+                            .put_row = image_put_row,
                             .set_palette_entry = image_set_palette_entry};
     if (kind < 0 || kind >= IMAGE_KIND_COUNT) return NULL; /* null refuses the load */
     image->kind = kind;
@@ -94,7 +98,7 @@ static void release_sink(void* user_data, ImageSink* sink) { (void)user_data, (v
 
 /* PAM: bytes as they are, indices through the palette, floats clamped to 16 bits. */
 static int write_pam(const Image* image, const char* path) {
-    static const char* const TUPLE_TYPES[IMAGE_KIND_COUNT] = {"RGB", "GRAYSCALE", "RGB", "GRAYSCALE",
+    static const char* const TUPLE_TYPES[IMAGE_KIND_COUNT] = {"RGB", "GRAYSCALE", "RGB",      "GRAYSCALE",
                                                               "RGB", "RGB_ALPHA", "RGB_ALPHA"};
     static const unsigned DEPTHS[IMAGE_KIND_COUNT] = {3, 1, 3, 1, 3, 4, 4};
     const int floats = image->kind == KIND_MONO_F32 || image->kind == KIND_RGB_F32 || image->kind == KIND_RGBA_F32;
@@ -156,8 +160,8 @@ int main(int argc, char** argv) {
     }
     descriptor->init();
 
-    LoadJob load = {.user_data = &image, .file_name = argv[2], .create_sink = create_sink,
-                    .release_sink = release_sink};
+    LoadJob load = {
+        .user_data = &image, .file_name = argv[2], .create_sink = create_sink, .release_sink = release_sink};
     if (loader(CMD_RUN, 0, &load) != 0 || load.status != STATUS_OK || image.pixels == NULL) {
         fprintf(stderr, "%s: not loaded, status %d\n", argv[2], (int)load.status);
         return 1;

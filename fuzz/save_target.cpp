@@ -50,8 +50,9 @@ struct InputReader {
 };
 
 uint32_t decode_side(InputReader& in) {
-    static constexpr uint32_t SPECIAL[] = {0, 1, 4096, 65535, 1u << 20, 1u << 28, 0x40000000, 0x55555556,
-                                           0x7fffffff, 0x80000000, 0xffffffff, 0x10000000, 0x15555556};
+    static constexpr uint32_t SPECIAL[] = {0,          1,          4096,       65535,      1u << 20,
+                                           1u << 28,   0x40000000, 0x55555556, 0x7fffffff, 0x80000000,
+                                           0xffffffff, 0x10000000, 0x15555556};
     const uint8_t b = in.u8();
     if (b < 240) return b % 33;
     if (b == 255) return in.u32();
@@ -102,14 +103,14 @@ constexpr uint64_t ALLOCATION_SLACK = 4096;
 struct WriterModel {
     int32_t kind;
     bool failed = false;
-    bool exact = true;              // false once the file can no longer be predicted
+    bool exact = true;  // false once the file can no longer be predicted
     bool header_written = false;
     bool size_set = false;
     uint32_t width = 0, height = 0;
     std::string palette;
-    std::string file;            // the bytes the file must hold
-    uint64_t rows_in_file = 0;   // data rows in it, fillers included
-    uint64_t disk_left = 0;      // bytes the writes may still take
+    std::string file;           // the bytes the file must hold
+    uint64_t rows_in_file = 0;  // data rows in it, fillers included
+    uint64_t disk_left = 0;     // bytes the writes may still take
 
     // The kind's file facts, looked up once: a run may write many thousands
     // of rows, and the lookup by name under the sanitizers made a single
@@ -117,7 +118,10 @@ struct WriterModel {
     uint64_t pixel_bytes = 0, rows_start = 0;
 
     explicit WriterModel(int32_t k, uint64_t disk)
-        : kind(k), palette(1024, '\0'), disk_left(disk), pixel_bytes(saved_kind(k).file_pixel_bytes()),
+        : kind(k),
+          palette(1024, '\0'),
+          disk_left(disk),
+          pixel_bytes(saved_kind(k).file_pixel_bytes()),
           rows_start(saved_kind(k).data_start()) {
         if (kind == KIND_INDEXED8)
             for (size_t i = 3; i < 1024; i += 4) palette[i] = char(255);

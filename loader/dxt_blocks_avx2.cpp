@@ -18,17 +18,20 @@ namespace {
 // holds c0 x4, c1 x4 in the 16-bit lanes of each half, `four` is all ones
 // in the lanes of a four-colour block. Each half becomes col0 col1 col2 col3.
 QV_AVX2 inline __m256i colour_palettes(__m256i words, __m256i four, int16_t alpha) {
-    const __m256i red = _mm256_and_si256(_mm256_srli_epi16(words, 2), _mm256_setr_epi16(0x3e00, 0, 0, 0, 0x3e00, 0, 0, 0,
-                                                                                     0x3e00, 0, 0, 0, 0x3e00, 0, 0, 0));
-    const __m256i green = _mm256_and_si256(_mm256_slli_epi16(words, 1), _mm256_setr_epi16(0, 0x0fc0, 0, 0, 0, 0x0fc0, 0, 0,
-                                                                                        0, 0x0fc0, 0, 0, 0, 0x0fc0, 0, 0));
-    const __m256i blue = _mm256_and_si256(_mm256_slli_epi16(words, 9), _mm256_setr_epi16(0, 0, 0x3e00, 0, 0, 0, 0x3e00, 0,
-                                                                                       0, 0, 0x3e00, 0, 0, 0, 0x3e00, 0));
+    const __m256i red =
+        _mm256_and_si256(_mm256_srli_epi16(words, 2),
+                         _mm256_setr_epi16(0x3e00, 0, 0, 0, 0x3e00, 0, 0, 0, 0x3e00, 0, 0, 0, 0x3e00, 0, 0, 0));
+    const __m256i green =
+        _mm256_and_si256(_mm256_slli_epi16(words, 1),
+                         _mm256_setr_epi16(0, 0x0fc0, 0, 0, 0, 0x0fc0, 0, 0, 0, 0x0fc0, 0, 0, 0, 0x0fc0, 0, 0));
+    const __m256i blue =
+        _mm256_and_si256(_mm256_slli_epi16(words, 9),
+                         _mm256_setr_epi16(0, 0, 0x3e00, 0, 0, 0, 0x3e00, 0, 0, 0, 0x3e00, 0, 0, 0, 0x3e00, 0));
     const __m256i fields = _mm256_or_si256(_mm256_or_si256(red, green), blue);
     constexpr int16_t R = WIDEN5_AT_BIT9, G = WIDEN6_AT_BIT6, B = WIDEN5_AT_BIT9;
-    const __m256i endpoints = _mm256_or_si256(
-        _mm256_mulhi_epu16(fields, _mm256_setr_epi16(R, G, B, 0, R, G, B, 0, R, G, B, 0, R, G, B, 0)),
-        _mm256_setr_epi16(0, 0, 0, alpha, 0, 0, 0, alpha, 0, 0, 0, alpha, 0, 0, 0, alpha));
+    const __m256i endpoints =
+        _mm256_or_si256(_mm256_mulhi_epu16(fields, _mm256_setr_epi16(R, G, B, 0, R, G, B, 0, R, G, B, 0, R, G, B, 0)),
+                        _mm256_setr_epi16(0, 0, 0, alpha, 0, 0, 0, alpha, 0, 0, 0, alpha, 0, 0, 0, alpha));
     const __m256i swapped = _mm256_shuffle_epi32(endpoints, 0x4e);  // e1, e0
     const __m256i twice_plus = _mm256_add_epi16(_mm256_add_epi16(endpoints, endpoints), swapped);
     const __m256i thirds = _mm256_srli_epi16(_mm256_mulhi_epu16(twice_plus, _mm256_set1_epi16(int16_t(THIRD))), 1);
@@ -43,8 +46,8 @@ QV_AVX2 inline __m256i colour_palettes(__m256i words, __m256i four, int16_t alph
 // colours of its block. The in-lane permute reads only the low two bits of
 // each shifted word, which are the pixel's index.
 QV_AVX2 inline __m256i colour_row(__m256i palettes, __m256i indices, int y) {
-    const __m256i bits = _mm256_srlv_epi32(indices, _mm256_add_epi32(_mm256_set1_epi32(8 * y),
-                                                                     _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
+    const __m256i bits = _mm256_srlv_epi32(
+        indices, _mm256_add_epi32(_mm256_set1_epi32(8 * y), _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
     return _mm256_castps_si256(_mm256_permutevar_ps(_mm256_castsi256_ps(palettes), bits));
 }
 
@@ -67,13 +70,13 @@ QV_AVX2 void decode_dxt1_row_avx2(const uint8_t* blocks, size_t count, uint8_t* 
         const __m128i pair = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks));
         // The raw words choose the mode, c0 > c1 unsigned (word 0 of each
         // block against word 1); in three-colour mode index 3 is transparent black.
-        const __m128i greater = _mm_cmpgt_epi16(_mm_xor_si128(pair, sign), _mm_xor_si128(_mm_srli_epi32(pair, 16), sign));
+        const __m128i greater =
+            _mm_cmpgt_epi16(_mm_xor_si128(pair, sign), _mm_xor_si128(_mm_srli_epi32(pair, 16), sign));
         const __m256i four = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(greater), first_word);
         const __m256i both = _mm256_broadcastsi128_si256(pair);
         const __m256i palettes = colour_palettes(_mm256_shuffle_epi8(both, words_of_lane), four, 255);
         const __m256i indices = _mm256_permutevar8x32_epi32(both, _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3));
-        for (int y = 0; y < 4; ++y)
-            store_row(destination + size_t(y) * stride, colour_row(palettes, indices, y));
+        for (int y = 0; y < 4; ++y) store_row(destination + size_t(y) * stride, colour_row(palettes, indices, y));
     }
     if (j < count) decode_dxt1_row_sse2(blocks, count - j, destination, stride);
 }
@@ -111,7 +114,8 @@ QV_AVX2 inline __m256i alpha_palettes_of_pair(__m256i pair) {
     const __m256i sums = _mm256_add_epi16(_mm256_mullo_epi16(a0, w0), _mm256_mullo_epi16(a1, w1));
     const __m256i alpha = _mm256_mulhi_epu16(_mm256_slli_epi16(sums, 2), reciprocal);
     // Six-value mode: entries 6 and 7 are 0 and 255 (their weights are 0).
-    const __m256i alphas = _mm256_or_si256(alpha, _mm256_andnot_si256(eight, both(_mm_setr_epi16(0, 0, 0, 0, 0, 0, 0, 255))));
+    const __m256i alphas =
+        _mm256_or_si256(alpha, _mm256_andnot_si256(eight, both(_mm_setr_epi16(0, 0, 0, 0, 0, 0, 0, 255))));
     return _mm256_packus_epi16(alphas, alphas);
 }
 
@@ -137,10 +141,10 @@ QV_AVX2 void decode_dxt3_row_avx2(const uint8_t* blocks, size_t count, uint8_t* 
         for (int y = 0; y < 4; ++y) {
             // 4-bit alpha times 17 in the top byte: n << 28 | n << 24.
             const int s = 16 * (y & 1);
-            const __m256i n = _mm256_srlv_epi32(alpha_words[y / 2], _mm256_setr_epi32(s, s + 4, s + 8, s + 12, s, s + 4,
-                                                                                      s + 8, s + 12));
-            const __m256i alpha = _mm256_or_si256(_mm256_slli_epi32(n, 28),
-                                                  _mm256_and_si256(_mm256_slli_epi32(n, 24), _mm256_set1_epi32(0x0f000000)));
+            const __m256i n = _mm256_srlv_epi32(alpha_words[y / 2],
+                                                _mm256_setr_epi32(s, s + 4, s + 8, s + 12, s, s + 4, s + 8, s + 12));
+            const __m256i alpha = _mm256_or_si256(
+                _mm256_slli_epi32(n, 28), _mm256_and_si256(_mm256_slli_epi32(n, 24), _mm256_set1_epi32(0x0f000000)));
             store_row(destination + size_t(y) * stride, _mm256_or_si256(colour_row(palettes, indices, y), alpha));
         }
     }
@@ -156,10 +160,10 @@ QV_AVX2 void decode_dxt5_row_avx2(const uint8_t* blocks, size_t count, uint8_t* 
         const __m256i alphas = alpha_palettes_of_pair(pair);
         // Rows 0-1 are bits 16-39 of the block, rows 2-3 bits 40-63.
         const __m256i alpha_bits[2] = {
-            _mm256_shuffle_epi8(pair, _mm256_setr_epi8(2, 3, 4, 5, 2, 3, 4, 5, 2, 3, 4, 5, 2, 3, 4, 5, 2, 3, 4, 5, 2, 3, 4,
-                                                       5, 2, 3, 4, 5, 2, 3, 4, 5)),
-            _mm256_shuffle_epi8(pair, _mm256_setr_epi8(5, 6, 7, 8, 5, 6, 7, 8, 5, 6, 7, 8, 5, 6, 7, 8, 5, 6, 7, 8, 5, 6, 7,
-                                                       8, 5, 6, 7, 8, 5, 6, 7, 8))};
+            _mm256_shuffle_epi8(pair, _mm256_setr_epi8(2, 3, 4, 5, 2, 3, 4, 5, 2, 3, 4, 5, 2, 3, 4, 5, 2, 3, 4, 5, 2, 3,
+                                                       4, 5, 2, 3, 4, 5, 2, 3, 4, 5)),
+            _mm256_shuffle_epi8(pair, _mm256_setr_epi8(5, 6, 7, 8, 5, 6, 7, 8, 5, 6, 7, 8, 5, 6, 7, 8, 5, 6, 7, 8, 5, 6,
+                                                       7, 8, 5, 6, 7, 8, 5, 6, 7, 8))};
         for (int y = 0; y < 4; ++y) {
             const __m256i alpha = _mm256_shuffle_epi8(alphas, alpha_row_control(alpha_bits[y / 2], y));
             store_row(destination + size_t(y) * stride, _mm256_or_si256(colour_row(palettes, indices, y), alpha));

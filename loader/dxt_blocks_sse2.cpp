@@ -28,7 +28,7 @@ inline __m128i widened_endpoints(uint32_t endpoint_words, int16_t alpha) {
 //   four colours: (2 e0 + e1) / 3, (e0 + 2 e1) / 3
 //   three colours: (e0 + e1) / 2, then zero (black, and alpha 0)
 inline __m128i colour_palette(__m128i endpoints, __m128i four_colours) {
-    const __m128i swapped = _mm_shuffle_epi32(endpoints, 0x4e);  // e1, e0
+    const __m128i swapped = _mm_shuffle_epi32(endpoints, 0x4e);                              // e1, e0
     const __m128i twice_plus = _mm_add_epi16(_mm_add_epi16(endpoints, endpoints), swapped);  // 2 e0 + e1, 2 e1 + e0
     const __m128i thirds = _mm_srli_epi16(_mm_mulhi_epu16(twice_plus, _mm_set1_epi16(int16_t(THIRD))), 1);
     const __m128i half = _mm_srli_epi16(_mm_add_epi16(endpoints, swapped), 1);
@@ -178,8 +178,8 @@ void decode_dxt5_row_sse2(const uint8_t* blocks, size_t count, uint8_t* destinat
         __m128i first, second;
         alpha_indices(blocks, first, second);
         const __m128i alpha01 = alpha_values(setup, first), alpha23 = alpha_values(setup, second);
-        const __m128i alpha_rows[4] = {alpha_low_dwords(alpha01), alpha_high_dwords(alpha01),
-                                       alpha_low_dwords(alpha23), alpha_high_dwords(alpha23)};
+        const __m128i alpha_rows[4] = {alpha_low_dwords(alpha01), alpha_high_dwords(alpha01), alpha_low_dwords(alpha23),
+                                       alpha_high_dwords(alpha23)};
         for (int y = 0; y < 4; ++y)
             store_row(destination + size_t(y) * stride, _mm_or_si128(pick.row(indices, y), alpha_rows[y]));
     }

@@ -11,7 +11,7 @@ namespace {
 
 constexpr uint32_t BLOCK_SIDE = 4;
 constexpr uint32_t PIXEL_BYTES = kind_bytes_per_pixel[KIND_RGBA8];  // what the decoders write
-constexpr uint32_t BLOCK_ROW_BYTES = BLOCK_SIDE * PIXEL_BYTES;  // one pixel row of one block
+constexpr uint32_t BLOCK_ROW_BYTES = BLOCK_SIDE * PIXEL_BYTES;      // one pixel row of one block
 
 // Blocks needed to cover `pixels`; a side of 0 still has one block.
 uint64_t blocks_covering(uint32_t pixels) {

@@ -71,11 +71,13 @@ constexpr KernelTable AVX2{
 // By SimdLevel.
 constexpr const KernelTable* LEVELS[SIMD_LEVEL_COUNT] = {&SCALAR, &SSE2, &SSSE3, &AVX2};
 
-static_assert([] {
-    for (const KernelTable* level : LEVELS)
-        if (level == nullptr) return false;
-    return true;
-}(), "a table for every level");
+static_assert(
+    [] {
+        for (const KernelTable* level : LEVELS)
+            if (level == nullptr) return false;
+        return true;
+    }(),
+    "a table for every level");
 
 template <typename Kernel>
 Kernel best(SimdLevel level, KernelSlot<Kernel> slot) {

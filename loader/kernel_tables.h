@@ -10,9 +10,9 @@
 #include "loader/row_kernels.h"
 
 struct KernelTable {
-    BlockRowDecoder dxt1 = nullptr;  // DXT1
-    BlockRowDecoder dxt3 = nullptr;  // DXT2, DXT3
-    BlockRowDecoder dxt5 = nullptr;  // DXT4, DXT5
+    BlockRowDecoder dxt1 = nullptr;     // DXT1
+    BlockRowDecoder dxt3 = nullptr;     // DXT2, DXT3
+    BlockRowDecoder dxt5 = nullptr;     // DXT4, DXT5
     RowKernel r8g8b8 = nullptr;         // B, G, R to R, G, B (in place)
     RowKernel a8r8g8b8 = nullptr;       // B, G, R, A to R, G, B, A (in place)
     RowKernel x8r8g8b8 = nullptr;       // B, G, R, X to R, G, B

@@ -94,43 +94,48 @@ constexpr LayoutReader LAYOUT_READERS[PIXEL_LAYOUT_COUNT] = {
 // compile, and a missing one is named.
 static_assert(LayoutRowInPlace<first_layout_out_of_place(LAYOUT_READERS)>::value);
 
-static_assert([] {
-    for (const LayoutReader& row : LAYOUT_READERS)
-        if (row.shape == LayoutShape::blocks && row.blocks.block_bytes != row.file_bytes)
-            return false;
-    return true;
-}(), "a block decoder steps by its layout's block size");
+static_assert(
+    [] {
+        for (const LayoutReader& row : LAYOUT_READERS)
+            if (row.shape == LayoutShape::blocks && row.blocks.block_bytes != row.file_bytes) return false;
+        return true;
+    }(),
+    "a block decoder steps by its layout's block size");
 
 // Every field of the kernel tables is the kernel of some layout: one that no
 // layout names would be built, and tested, for nothing.
-static_assert([] {
-    constexpr size_t FIELDS = sizeof(KernelTable) / sizeof(RowKernel);
-    static_assert(sizeof(BlockRowDecoder) == sizeof(RowKernel));
-    KernelSlot<RowKernel> rows[FIELDS] = {};
-    KernelSlot<BlockRowDecoder> blocks[FIELDS] = {};
-    size_t row_count = 0, block_count = 0;
-    const auto add = [](auto& slots, size_t& count, auto slot) {
-        for (size_t i = 0; i < count; ++i)
-            if (slots[i] == slot) return;
-        slots[count++] = slot;
-    };
-    for (const LayoutReader& row : LAYOUT_READERS) {
-        if (row.kernel != nullptr) add(rows, row_count, row.kernel);
-        if (row.shape == LayoutShape::blocks) add(blocks, block_count, row.blocks.decoder);
-    }
-    return row_count + block_count == FIELDS;
-}(), "every KernelTable field is the kernel of a layout");
+static_assert(
+    [] {
+        constexpr size_t FIELDS = sizeof(KernelTable) / sizeof(RowKernel);
+        static_assert(sizeof(BlockRowDecoder) == sizeof(RowKernel));
+        KernelSlot<RowKernel> rows[FIELDS] = {};
+        KernelSlot<BlockRowDecoder> blocks[FIELDS] = {};
+        size_t row_count = 0, block_count = 0;
+        const auto add = [](auto& slots, size_t& count, auto slot) {
+            for (size_t i = 0; i < count; ++i)
+                if (slots[i] == slot) return;
+            slots[count++] = slot;
+        };
+        for (const LayoutReader& row : LAYOUT_READERS) {
+            if (row.kernel != nullptr) add(rows, row_count, row.kernel);
+            if (row.shape == LayoutShape::blocks) add(blocks, block_count, row.blocks.decoder);
+        }
+        return row_count + block_count == FIELDS;
+    }(),
+    "every KernelTable field is the kernel of a layout");
 
 // An opaque palette may go to the host as indices, behind the palette itself;
 // a translucent one only as converted pixels.
-static_assert([] {
-    for (const LayoutReader& row : LAYOUT_READERS)
-        if (row.shape == LayoutShape::palette &&
-            (row.translucent_palette.kind != KIND_RGBA8 ||
-             (row.opaque_palette.kind != KIND_RGBA8 && row.opaque_palette.kind != KIND_INDEXED8)))
-            return false;
-    return true;
-}(), "palette rows go to the host as RGBA8 pixels or as indices");
+static_assert(
+    [] {
+        for (const LayoutReader& row : LAYOUT_READERS)
+            if (row.shape == LayoutShape::palette &&
+                (row.translucent_palette.kind != KIND_RGBA8 ||
+                 (row.opaque_palette.kind != KIND_RGBA8 && row.opaque_palette.kind != KIND_INDEXED8)))
+                return false;
+        return true;
+    }(),
+    "palette rows go to the host as RGBA8 pixels or as indices");
 
 }  // namespace
 

@@ -65,8 +65,7 @@ template <typename Fields>
 QV_AVX2 inline __m256i load16_pixels(const uint8_t* row, size_t x) {
     if constexpr (Fields::pixel_bytes == 1)
         return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)));
-    else
-        return load32(row + 2 * x);
+    else return load32(row + 2 * x);
 }
 
 // Each 32-byte store carries 24 bytes; the second of a step must still end

@@ -33,8 +33,7 @@ template <typename Fields>
 static inline __m128i load8_pixels(const uint8_t* row, size_t x) {
     if constexpr (Fields::pixel_bytes == 1)
         return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + x)), _mm_setzero_si128());
-    else
-        return load16(row + 2 * x);
+    else return load16(row + 2 * x);
 }
 
 // The masks take each 5-bit field straight to bit 9 and the 6-bit field to
@@ -89,8 +88,7 @@ struct ThreeThreeTwoFields {
         const __m128i widen3 = _mm_set1_epi16(int16_t(WIDEN3_AT_BIT12));
         return {_mm_mulhi_epu16(_mm_and_si128(_mm_slli_epi16(v, 7), at12), widen3),
                 _mm_mulhi_epu16(_mm_and_si128(_mm_slli_epi16(v, 10), at12), widen3),
-                _mm_mulhi_epu16(_mm_slli_epi16(v, 14), _mm_set1_epi16(int16_t(WIDEN2_AT_BIT14))),
-                _mm_srli_epi16(v, 8)};
+                _mm_mulhi_epu16(_mm_slli_epi16(v, 14), _mm_set1_epi16(int16_t(WIDEN2_AT_BIT14))), _mm_srli_epi16(v, 8)};
     }
 };
 using A8R3G3B2Fields = ThreeThreeTwoFields<2>;

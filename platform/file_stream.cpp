@@ -83,8 +83,7 @@ public:
         if (!active_) return;
         if (!was_pending_ && pending()) {
             const timespec now{};
-            while (sigtimedwait(&pipe_, nullptr, &now) < 0 && errno == EINTR) {
-            }
+            while (sigtimedwait(&pipe_, nullptr, &now) < 0 && errno == EINTR) {}
         }
         pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
     }
@@ -222,7 +221,7 @@ bool FileStream::seek(uint64_t offset) {
     if (offset > uint64_t(std::numeric_limits<int64_t>::max())) return false;
     if (fault_injection::fail_seek()) return false;
     const QuietPipe quiet(writes_to_pipe_);  // a seek flushes what is written
-    filled_ = consumed_ = 0;  // the read-ahead no longer follows the position
+    filled_ = consumed_ = 0;                 // the read-ahead no longer follows the position
     announced_ = 0;
 #if defined(_WIN32)
     // The C runtime's position is a 64-bit byte offset, so setting it is the

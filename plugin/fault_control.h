@@ -20,7 +20,7 @@ struct Control {
     int64_t fail_flush_at;  // the flush when a stream is closed: a disk found full at the end
     int64_t read_budget;    // bytes that reads may still deliver; negative: no limit
     int64_t write_budget;   // bytes that writes may still take (a disk filling up); negative: no limit
-    int64_t allocations;  // asked for, failed ones included
+    int64_t allocations;    // asked for, failed ones included
     int64_t opens;
     int64_t writes;
     int64_t seeks;

@@ -29,16 +29,16 @@ extern "C" {
  * use 0..255; floats are 32-bit IEEE, unclamped (loaded integer channels
  * arrive as 0.0..1.0, loaded 32-bit floats bit for bit, NaN and all). */
 typedef enum ImageKind {
-    KIND_RGB8 = 0,      /* R, G, B bytes */
+    KIND_RGB8 = 0, /* R, G, B bytes */
     /* One byte, one channel: D3DFMT_L8 (luminance) and D3DFMT_A8 (alpha)
      * both load as this, and nothing in the load tells which; saved as
      * D3DFMT_A8. */
     KIND_MONO8 = 1,
-    KIND_INDEXED8 = 2,  /* index into a 256-entry palette */
-    KIND_MONO_F32 = 3,  /* one float */
-    KIND_RGB_F32 = 4,   /* R, G, B floats */
-    KIND_RGBA8 = 5,     /* R, G, B, A bytes */
-    KIND_RGBA_F32 = 6   /* R, G, B, A floats */
+    KIND_INDEXED8 = 2, /* index into a 256-entry palette */
+    KIND_MONO_F32 = 3, /* one float */
+    KIND_RGB_F32 = 4,  /* R, G, B floats */
+    KIND_RGBA8 = 5,    /* R, G, B, A bytes */
+    KIND_RGBA_F32 = 6  /* R, G, B, A floats */
 } ImageKind;
 
 #define IMAGE_KIND_COUNT 7

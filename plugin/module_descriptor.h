@@ -74,8 +74,8 @@ typedef enum JobStatus {
 
 /* The first argument of both entries. */
 typedef enum Command {
-    CMD_RUN = 2,      /* carry out the job */
-    CMD_RUN_TEXT = 3  /* as CMD_RUN, but the loader sends attribute values as text */
+    CMD_RUN = 2,     /* carry out the job */
+    CMD_RUN_TEXT = 3 /* as CMD_RUN, but the loader sends attribute values as text */
 } Command;
 
 /* LoadJob: one load, passed to the loader's entry. The loader reads only the
@@ -85,16 +85,16 @@ typedef enum Command {
  * first: a refused name or header, a file that cannot be opened, a bad or
  * short palette, no memory for the row buffer. */
 typedef struct LoadJob {
-    void* user_data;       /* the host's; first argument of both functions */
-    int32_t status;        /* a JobStatus; set to STATUS_OK at the start */
-    uint32_t unused_12;    /* not read */
+    void* user_data;    /* the host's; first argument of both functions */
+    int32_t status;     /* a JobStatus; set to STATUS_OK at the start */
+    uint32_t unused_12; /* not read */
     /* NUL-terminated path, opened for binary reading. The bytes go to the C
      * runtime's fopen unchanged, so they are a name in the encoding fopen
      * takes: on Windows the process's ANSI code page (UTF-8 in a process
      * that runs with the UTF-8 code page), on Linux the file system's bytes.
      * The module converts nothing. */
     const char* file_name;
-    uint64_t unused_24;    /* not read */
+    uint64_t unused_24; /* not read */
     /* A sink for an image of `kind` (an ImageKind); null refuses the load
      * (STATUS_FAILED, nothing else is called). Both functions, and every
      * function of the sink, must be set: the loader calls them unchecked. */
@@ -107,13 +107,13 @@ typedef struct LoadJob {
  * named fields and writes `status` once, when the save is over (it is not
  * reset at the start, and holds the host's value during export_image). */
 typedef struct SaveJob {
-    void* user_data;       /* the host's; first argument of export_image */
-    int32_t status;        /* a JobStatus */
-    int32_t kind;          /* the ImageKind to save, read as signed */
+    void* user_data; /* the host's; first argument of export_image */
+    int32_t status;  /* a JobStatus */
+    int32_t kind;    /* the ImageKind to save, read as signed */
     /* NUL-terminated path, created or truncated; bytes handed to fopen
      * unchanged, in the same encoding as LoadJob.file_name. */
     const char* file_name;
-    uint64_t unused_24;    /* not read */
+    uint64_t unused_24; /* not read */
     /* Called once, after the file is open (not at all when kind is bad or
      * the file cannot be created). From inside, the host pushes its image
      * into the saver's sink, as image_sink.h says; the sink is valid until

@@ -32,34 +32,42 @@ constexpr KindFormat KIND_FORMATS[IMAGE_KIND_COUNT] = {
 };
 // clang-format on
 
-static_assert([] {
-    for (int32_t i = 0; i < IMAGE_KIND_COUNT; ++i)
-        if (KIND_FORMATS[i].kind != i) return false;
-    return true;
-}(), "KIND_FORMATS rows follow the ImageKind order");
+static_assert(
+    [] {
+        for (int32_t i = 0; i < IMAGE_KIND_COUNT; ++i)
+            if (KIND_FORMATS[i].kind != i) return false;
+        return true;
+    }(),
+    "KIND_FORMATS rows follow the ImageKind order");
 
 // What the saver writes, the loader reads back as the layout the row names.
-static_assert([] {
-    for (const KindFormat& row : KIND_FORMATS)
-        if (pixel_layout_index(row.pixel_format) != static_cast<int>(row.layout)) return false;
-    return true;
-}(), "each kind's pixel format names its layout");
+static_assert(
+    [] {
+        for (const KindFormat& row : KIND_FORMATS)
+            if (pixel_layout_index(row.pixel_format) != static_cast<int>(row.layout)) return false;
+        return true;
+    }(),
+    "each kind's pixel format names its layout");
 
 // A row stored as the host gives it must already have the file's pixel size.
-static_assert([] {
-    for (const KindFormat& row : KIND_FORMATS)
-        if (!converts_rows(row) && kind_bytes_per_pixel[row.kind] != file_bytes_per_pixel(row)) return false;
-    return true;
-}(), "unconverted rows are file rows");
+static_assert(
+    [] {
+        for (const KindFormat& row : KIND_FORMATS)
+            if (!converts_rows(row) && kind_bytes_per_pixel[row.kind] != file_bytes_per_pixel(row)) return false;
+        return true;
+    }(),
+    "unconverted rows are file rows");
 
 // The palette is written exactly for the layout whose header gives its length.
-static_assert([] {
-    for (const KindFormat& row : KIND_FORMATS) {
-        const bool palette = (row.pixel_format.dwFlags & DDPF_PALETTEINDEXED8) != 0;
-        if (row.pitch_or_linear_size != (palette ? DDS_PALETTE_SIZE : 0)) return false;
-    }
-    return true;
-}(), "the palette's length is in the header of the palette layout only");
+static_assert(
+    [] {
+        for (const KindFormat& row : KIND_FORMATS) {
+            const bool palette = (row.pixel_format.dwFlags & DDPF_PALETTEINDEXED8) != 0;
+            if (row.pitch_or_linear_size != (palette ? DDS_PALETTE_SIZE : 0)) return false;
+        }
+        return true;
+    }(),
+    "the palette's length is in the header of the palette layout only");
 
 }  // namespace
 

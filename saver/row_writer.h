@@ -25,8 +25,8 @@ struct DdsWriter {
     const KindFormat* format = nullptr;  // the kind's row: its file layout and row preparation
     bool header_written = false;
     AlignedBuffer converted_row;  // one file row, converting kinds only
-    int32_t current_row = 0;   // file position, in data rows from the first
-    int32_t rows_in_file = 0;  // one past the highest row written, fillers included
+    int32_t current_row = 0;      // file position, in data rows from the first
+    int32_t rows_in_file = 0;     // one past the highest row written, fillers included
     DdsHeader header{};
     uint8_t palette[DDS_PALETTE_SIZE]{};
     // set_size has been called: tells an empty image (height 0, header-only

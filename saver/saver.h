@@ -23,7 +23,9 @@ struct KindFormat {
     RowPreparation file_row;        // the file row from the host's
 };
 
-constexpr uint32_t file_bytes_per_pixel(const KindFormat& format) { return pixel_layout_info(format.layout).file_bytes; }
+constexpr uint32_t file_bytes_per_pixel(const KindFormat& format) {
+    return pixel_layout_info(format.layout).file_bytes;
+}
 constexpr bool converts_rows(const KindFormat& format) { return format.file_row.converts; }
 
 // Null for a value outside the seven kinds.

@@ -45,8 +45,10 @@ int32_t saver_entry(int32_t command, intptr_t /*host_arg*/, void* job_record) {
         for (uint32_t i = 3; i < DDS_PALETTE_SIZE; i += 4) writer.palette[i] = 255;
     }
 
-    ImageSink sink{job.kind, 0, &writer, writer_finish, writer_set_size, writer_set_attribute,
-                   writer_put_row, writer_set_palette_entry};
+    ImageSink sink{job.kind,        0,
+                   &writer,         writer_finish,
+                   writer_set_size, writer_set_attribute,
+                   writer_put_row,  writer_set_palette_entry};
     // A save converts only inside put_row, which takes the module's
     // floating-point environment for itself; out here the host's stays.
     if (job.export_image != nullptr) job.export_image(job.user_data, &sink, 0);

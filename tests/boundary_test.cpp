@@ -66,9 +66,8 @@ TEST(ModuleDescriptor, InitReturnsOneInAllBitsAndFiniChangesNothing) {
 class UnhandledCommand : public ::testing::TestWithParam<int32_t> {};
 
 TEST_P(UnhandledCommand, LoaderReturnsOneAndLeavesTheJobAlone) {
-    const std::string path = DdsBuilder::with_masks(1, 1, 32, 0xff0000, 0xff00, 0xff, 0xff000000)
-                                 .append_u32(0x11223344)
-                                 .write();
+    const std::string path =
+        DdsBuilder::with_masks(1, 1, 32, 0xff0000, 0xff00, 0xff, 0xff000000).append_u32(0x11223344).write();
     LoadOptions options;
     options.command = GetParam();
     options.status_before = 4242;

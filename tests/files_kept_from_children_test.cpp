@@ -47,8 +47,9 @@ bool same_file(HANDLE a, HANDLE b) {
 
 std::vector<OpenFile> open_files_of(const std::string& path) {
     std::vector<OpenFile> found;
-    HANDLE probe = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE probe =
+        CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (probe == INVALID_HANDLE_VALUE) return found;
     for (int fd = 0; fd < DESCRIPTORS_LOOKED_AT; ++fd) {
         const intptr_t os_handle = _get_osfhandle(fd);

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr uint32_t WIDTH = 65536;                    // RGBA_F32: 1 MiB a row
+constexpr uint32_t WIDTH = 65536;  // RGBA_F32: 1 MiB a row
 constexpr uint64_t ROW_BYTES = uint64_t(WIDTH) * 16;
 constexpr uint32_t HEIGHT = 5002;
 constexpr int32_t ROWS[] = {5000, 4500, 4096, 4095, 404, 5001, 4097};  // across the 4 GiB mark

@@ -17,7 +17,9 @@
 namespace {
 
 // A valid 1 x 1 A8R8G8B8 file, as a header and its pixel.
-DdsBuilder one_pixel_header() { return DdsBuilder::with_masks(1, 1, 32, 0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000); }
+DdsBuilder one_pixel_header() {
+    return DdsBuilder::with_masks(1, 1, 32, 0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000);
+}
 const Bytes ONE_PIXEL = {0x10, 0x20, 0x30, 0x40};
 
 TEST(LoadDispatch, NameMustEndInDotDdsInAnyCase) {
@@ -149,7 +151,8 @@ constexpr uint32_t FOURCC = 0x4, PAL8 = 0x20, RGB = 0x40, DXT1 = 0x31545844;
 
 const SignatureCase SIGNATURES[] = {
     {"FourCC ignored without its flag", RGB, DXT1, 32, 0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000, KIND_RGBA8},
-    {"masks ignored with the FourCC flag", FOURCC, 114, 32, 0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000, KIND_MONO_F32},
+    {"masks ignored with the FourCC flag", FOURCC, 114, 32, 0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000,
+     KIND_MONO_F32},
     {"DX10 is not read", FOURCC, 0x30315844, 32, 0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000, -1},
     {"lower-case dxt1 is not read", FOURCC, 0x31747864, 32, 0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000, -1},
     {"unknown numeric code", FOURCC, 117, 0, 0, 0, 0, 0, -1},

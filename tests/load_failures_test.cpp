@@ -52,7 +52,8 @@ Bytes pattern(size_t count) {
 TEST(LoadFailures, HeightZeroAnnouncesTheSizeAndFinishes) {
     for (const char* name : LAYOUTS) {
         SCOPED_TRACE(name);
-        const LoadRecord r = load_with(test_module(), write_dds(DdsBuilder::of_layout(file_format::layout_named(name), 5, 0), {}));
+        const LoadRecord r =
+            load_with(test_module(), write_dds(DdsBuilder::of_layout(file_format::layout_named(name), 5, 0), {}));
         EXPECT_EQ(r.violation, "");
         EXPECT_EQ(r.status, STATUS_OK);
         EXPECT_EQ(calls_of(r), expected_calls(0));
@@ -65,7 +66,8 @@ TEST(LoadFailures, HeightZeroAnnouncesTheSizeAndFinishes) {
 TEST(LoadFailures, WidthZeroDeliversEveryRowEmpty) {
     for (const char* name : LAYOUTS) {
         SCOPED_TRACE(name);
-        const LoadRecord r = load_with(test_module(), write_dds(DdsBuilder::of_layout(file_format::layout_named(name), 0, 4), {}));
+        const LoadRecord r =
+            load_with(test_module(), write_dds(DdsBuilder::of_layout(file_format::layout_named(name), 0, 4), {}));
         EXPECT_EQ(r.violation, "");
         EXPECT_EQ(r.status, STATUS_OK);
         EXPECT_EQ(calls_of(r), expected_calls(4));

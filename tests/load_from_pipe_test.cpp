@@ -60,8 +60,8 @@ public:
     PipeWriter(const std::string& name, std::vector<unsigned char> bytes, Writing writing = {})
         : name_(name), bytes_(std::move(bytes)), writing_(writing) {
 #if defined(_WIN32)
-        pipe_ = CreateNamedPipeA(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0,
-                                 nullptr);
+        pipe_ =
+            CreateNamedPipeA(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
         ready_ = pipe_ != INVALID_HANDLE_VALUE;
 #else
         ready_ = mkfifo(name.c_str(), 0600) == 0;
@@ -75,8 +75,8 @@ public:
         }
         wake_.notify_all();
         if (!thread_.joinable()) return;
-        // Should the loader never have opened the pipe, a reader of our own
-        // lets the writer past its wait for one.
+            // Should the loader never have opened the pipe, a reader of our own
+            // lets the writer past its wait for one.
 #if defined(_WIN32)
         HANDLE reader = CreateFileA(name_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         thread_.join();
@@ -103,7 +103,8 @@ private:
 #else
         const int fd = ::open(name_.c_str(), O_WRONLY);  // waits for the loader to open the other end
         if (fd < 0) return;
-        for_each_piece([fd](const unsigned char* at, size_t bytes) { return ::write(fd, at, bytes) == ssize_t(bytes); });
+        for_each_piece(
+            [fd](const unsigned char* at, size_t bytes) { return ::write(fd, at, bytes) == ssize_t(bytes); });
         if (!writing_.close_at_end) hold_open();
         ::close(fd);
 #endif
@@ -191,7 +192,8 @@ TEST(LoadFromPipe, ASignalWhileTheOpenWaitsForTheWriterDoesNotFailTheLoad) {
     ASSERT_EQ(mkfifo(name.c_str(), 0600), 0);
     const std::vector<unsigned char> bytes = a8_file().bytes;
 
-    struct sigaction handler {}, previous {};
+    struct sigaction handler {
+    }, previous{};
     handler.sa_handler = count_signal;
     sigemptyset(&handler.sa_mask);
     handler.sa_flags = 0;  // no SA_RESTART

@@ -148,17 +148,15 @@ TEST_P(PaletteLength, FillsEntriesFromTheFileAndRowsFollowThePalette) {
 
 INSTANTIATE_TEST_SUITE_P(Lengths, PaletteLength,
                          ::testing::Values(LengthCase{1024, 255, {229, 236, 243, 255}},
-                                           LengthCase{0, 0, {0, 0, 0, 255}},
-                                           LengthCase{8, 1, {29, 36, 43, 255}},
-                                           LengthCase{8, 2, {0, 0, 0, 255}},
-                                           LengthCase{6, 1, {29, 36, 0, 255}},
+                                           LengthCase{0, 0, {0, 0, 0, 255}}, LengthCase{8, 1, {29, 36, 43, 255}},
+                                           LengthCase{8, 2, {0, 0, 0, 255}}, LengthCase{6, 1, {29, 36, 0, 255}},
                                            LengthCase{7, 1, {29, 36, 43, 255}}));
 
 struct PrologueFailure {
     const char* name;
     uint32_t bits;
-    uint32_t length;    // in the header
-    size_t supplied;    // palette bytes actually in the file
+    uint32_t length;  // in the header
+    size_t supplied;  // palette bytes actually in the file
 };
 
 class PaletteRefused : public ::testing::TestWithParam<PrologueFailure> {};
@@ -191,7 +189,7 @@ struct AlphaCase {
     Bytes palette;
     Bytes indices;  // one row
     int32_t kind;
-    Bytes rgba;     // the expected row for KIND_RGBA8
+    Bytes rgba;  // the expected row for KIND_RGBA8
 };
 
 class P8AlphaTest : public ::testing::TestWithParam<AlphaCase> {};
@@ -282,18 +280,21 @@ TEST_P(A8P8Test, TakesAlphaFromThePixelAndSendsNoPalette) {
         EXPECT_EQ(r.status, STATUS_OK);
         EXPECT_EQ(r.kind, KIND_RGBA8);
         EXPECT_EQ(delivered(r), c.rgba);
-        EXPECT_EQ(call_sequence(r), "create_sink(5) set_size(" + std::to_string(width) + ",1) rows(0..0) finish(0) release_sink");
+        EXPECT_EQ(call_sequence(r),
+                  "create_sink(5) set_size(" + std::to_string(width) + ",1) rows(0..0) finish(0) release_sink");
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, A8P8Test,
-    ::testing::Values(A8P8Case{"translucent_entries",
-                               {1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255, 10, 20, 30, 0},
-                               {3, 200, 0, 0, 9, 17, 1, 255},
-                               {10, 20, 30, 200, 1, 2, 3, 0, 0, 0, 0, 17, 4, 5, 6, 255}},
-                      A8P8Case{"opaque_palette", opaque_palette(1024), {1, 128, 255, 0}, {29, 36, 43, 128, 229, 236, 243, 0}}),
-    CaseName{});
+INSTANTIATE_TEST_SUITE_P(Cases, A8P8Test,
+                         ::testing::Values(A8P8Case{"translucent_entries",
+                                                    {1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255, 10, 20, 30, 0},
+                                                    {3, 200, 0, 0, 9, 17, 1, 255},
+                                                    {10, 20, 30, 200, 1, 2, 3, 0, 0, 0, 0, 17, 4, 5, 6, 255}},
+                                           A8P8Case{"opaque_palette",
+                                                    opaque_palette(1024),
+                                                    {1, 128, 255, 0},
+                                                    {29, 36, 43, 128, 229, 236, 243, 0}}),
+                         CaseName{});
 
 // The loader takes A8P8 rows several pixels at a time: every (index, alpha)
 // pair, and rows of every width around its step, starting at odd offsets in
@@ -320,7 +321,8 @@ TEST(A8P8Rows, EveryPairAndEveryWidthGiveEntryColourAndPixelAlpha) {
         if (shape.width == 256) {  // pixel (x, y): index x, alpha y
             for (size_t i = 0; i < pixels.size(); i += 2) pixels[i] = uint8_t(i / 2), pixels[i + 1] = uint8_t(i / 512);
         }
-        const std::string path = palette_file(A8P8_BITS, shape.width, shape.height, 1024).append(palette).append(pixels).write();
+        const std::string path =
+            palette_file(A8P8_BITS, shape.width, shape.height, 1024).append(palette).append(pixels).write();
         const LoadRecord r = load_command(path, CMD_RUN);
         EXPECT_EQ(r.status, STATUS_OK);
         EXPECT_EQ(delivered(r), expected(pixels));
@@ -349,8 +351,8 @@ protected:
             .write();
     }
     std::string opening(uint32_t width, uint32_t height) const {
-        std::string s = "create_sink(" + std::to_string(GetParam().kind) + ") set_size(" + std::to_string(width) +
-                        "," + std::to_string(height) + ")";
+        std::string s = "create_sink(" + std::to_string(GetParam().kind) + ") set_size(" + std::to_string(width) + "," +
+                        std::to_string(height) + ")";
         if (GetParam().kind == KIND_INDEXED8) s += " set_attribute(2) palette(0..255)";
         return s;
     }
@@ -468,7 +470,8 @@ TEST(PaletteRoundTrip, SavedIndexedImagesLoadAsTheSameIndicesAndPalette) {
             EXPECT_EQ(r.height, height);
             EXPECT_EQ(delivered(r), indices);
             for (uint32_t i = 0; i < 256; ++i) {
-                const Entry want = i < 100 ? Entry{uint8_t(i), uint8_t(255 - i), uint8_t(i * 3), 255} : Entry{0, 0, 0, 255};
+                const Entry want =
+                    i < 100 ? Entry{uint8_t(i), uint8_t(255 - i), uint8_t(i * 3), 255} : Entry{0, 0, 0, 255};
                 EXPECT_EQ(r.palette[i], want) << "entry " << i;
             }
         }

@@ -22,7 +22,8 @@ std::vector<SampleFile> shape_files() {
     std::vector<SampleFile> files;
     for (const char* name : {"A8R8G8B8", "A8B8G8R8", "R8G8B8", "R5G6B5", "L8", "A16B16G16R16F", "A32B32G32R32F"})
         files.push_back(make_sample(file_format::layout_named(name), 3, 10));
-    for (const char* name : {"DXT1", "DXT3", "DXT5"}) files.push_back(make_sample(file_format::layout_named(name), 16, 16));
+    for (const char* name : {"DXT1", "DXT3", "DXT5"})
+        files.push_back(make_sample(file_format::layout_named(name), 16, 16));
     files.push_back(make_sample(file_format::layout_named("P8"), 3, 10, 1024));
     files.push_back(make_sample(file_format::layout_named("P8"), 3, 10, 1024, 7));
     files.push_back(make_sample(file_format::layout_named("A8P8"), 3, 10, 64));

@@ -36,8 +36,8 @@ Bytes iota(size_t count) {
 }
 
 // Six 10:10:10:2 words: the corner cases of the red/blue swap and the four alpha steps.
-const uint32_t WORDS_1010102[6] = {0xc00003ff, 0x3ff00000, 0x000ffc00, 0x40000000, 0x80000000 | 512u << 20 | 1u << 10 | 100u,
-                                   0x00000001};
+const uint32_t WORDS_1010102[6] = {
+    0xc00003ff, 0x3ff00000, 0x000ffc00, 0x40000000, 0x80000000 | 512u << 20 | 1u << 10 | 100u, 0x00000001};
 
 Bytes floats_1010102(bool red_in_high_bits) {
     Bytes out;
@@ -190,8 +190,8 @@ TEST(LoadUncompressed, AnyWidthConvertsEveryPixel) {
             want[p + 2] = file[p];
             want[p + 3] = file[p + 3];
         }
-        const LoadRecord r = load_with(test_module(),
-                                       write_dds(DdsBuilder::with_masks(width, 2, 32, 0xff0000, 0xff00, 0xff, 0xff000000), file));
+        const LoadRecord r = load_with(
+            test_module(), write_dds(DdsBuilder::with_masks(width, 2, 32, 0xff0000, 0xff00, 0xff, 0xff000000), file));
         EXPECT_EQ(r.status, STATUS_OK);
         EXPECT_EQ(first_difference(want, r.pixels.data(), r.pixels.size()), "");
 
@@ -203,8 +203,8 @@ TEST(LoadUncompressed, AnyWidthConvertsEveryPixel) {
             rgb.insert(rgb.end(), {uint8_t((v >> 11) * 255 / 31), uint8_t(((v >> 5) & 63) * 255 / 63),
                                    uint8_t((v & 31) * 255 / 31)});
         }
-        const LoadRecord w = load_with(test_module(),
-                                       write_dds(DdsBuilder::with_masks(width, 2, 16, 0xf800, 0x7e0, 0x1f, 0), words));
+        const LoadRecord w =
+            load_with(test_module(), write_dds(DdsBuilder::with_masks(width, 2, 16, 0xf800, 0x7e0, 0x1f, 0), words));
         EXPECT_EQ(w.status, STATUS_OK);
         EXPECT_EQ(first_difference(rgb, w.pixels.data(), w.pixels.size()), "");
     }

@@ -71,8 +71,8 @@ bool contains(const std::string& text, const char* part) { return text.find(part
 // How the peer lays out what we deliver, and how far its rounding may differ.
 struct Comparison {
     std::array<int, 4> source{0, 1, 2, 3};  // our channel for each reference channel; -1: expect 0
-    double tolerance = 0;                    // on the 0..255 scale
-    bool clears_transparent = false;         // the peer stores colour 0 under alpha 0
+    double tolerance = 0;                   // on the 0..255 scale
+    bool clears_transparent = false;        // the peer stores colour 0 under alpha 0
     const char* why = "8-bit channels: exact";
 };
 
@@ -150,7 +150,8 @@ TEST(PeerSamples, UncompressedFilesLoadAsTheRulesSay) {
         EXPECT_EQ(r.rows.size(), end.rows);
         EXPECT_EQ(r.status, end.status);
 #if defined(QV_DDS_HAVE_PNG)
-        if (r.status != STATUS_OK || row.reference.size() < 4 || row.reference.substr(row.reference.size() - 4) != ".png")
+        if (r.status != STATUS_OK || row.reference.size() < 4 ||
+            row.reference.substr(row.reference.size() - 4) != ".png")
             continue;
         RgbaImage ref;
         ASSERT_TRUE(read_png(dir / row.reference, ref)) << row.reference;

@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr uint32_t ONE = 0x3f800000;      // 1.0f
-constexpr uint32_t HALF = 0x3f000000;     // 0.5f
+constexpr uint32_t ONE = 0x3f800000;   // 1.0f
+constexpr uint32_t HALF = 0x3f000000;  // 0.5f
 constexpr uint32_t MINUS_ZERO = 0x80000000;
 constexpr uint32_t QUIET_NAN = 0x7fc12345;
 constexpr uint32_t SIGNALLING_NAN = 0x7f800001;
@@ -28,13 +28,16 @@ const KindCase KIND_CASES[] = {
     {KIND_RGB8, {1, 2, 3, 4, 5, 6}, {7, 8, 9, 250, 251, 252}, {3, 2, 1, 6, 5, 4}, {9, 8, 7, 252, 251, 250}},
     {KIND_MONO8, {0, 1}, {254, 255}, {0, 1}, {254, 255}},
     {KIND_INDEXED8, {0, 1}, {2, 255}, {0, 1}, {2, 255}},
-    {KIND_MONO_F32, le_words({HALF, MINUS_ZERO}), le_words({QUIET_NAN, MINUS_INFINITY}),
-     le_words({HALF, MINUS_ZERO}), le_words({QUIET_NAN, MINUS_INFINITY})},
+    {KIND_MONO_F32, le_words({HALF, MINUS_ZERO}), le_words({QUIET_NAN, MINUS_INFINITY}), le_words({HALF, MINUS_ZERO}),
+     le_words({QUIET_NAN, MINUS_INFINITY})},
     {KIND_RGB_F32, le_words({HALF, MINUS_ZERO, SIGNALLING_NAN, 1, 2, 3}),
      le_words({QUIET_NAN, MINUS_INFINITY, ONE, 0, 0, 0}),
      le_words({HALF, MINUS_ZERO, SIGNALLING_NAN, ONE, 1, 2, 3, ONE}),
      le_words({QUIET_NAN, MINUS_INFINITY, ONE, ONE, 0, 0, 0, ONE})},
-    {KIND_RGBA8, {10, 20, 30, 40, 1, 2, 3, 4}, {255, 0, 128, 7, 0, 0, 0, 0}, {30, 20, 10, 40, 3, 2, 1, 4},
+    {KIND_RGBA8,
+     {10, 20, 30, 40, 1, 2, 3, 4},
+     {255, 0, 128, 7, 0, 0, 0, 0},
+     {30, 20, 10, 40, 3, 2, 1, 4},
      {128, 0, 255, 7, 0, 0, 0, 0}},
     {KIND_RGBA_F32, le_words({HALF, MINUS_ZERO, SIGNALLING_NAN, 0, 1, 2, 3, 4}),
      le_words({QUIET_NAN, MINUS_INFINITY, ONE, MINUS_ZERO, 5, 6, 7, 8}),
@@ -83,7 +86,8 @@ TEST(SaveKinds, EachKindWritesItsHeaderAndRowsExactly) {
             EXPECT_EQ(results[0], 0);
             EXPECT_EQ(results[1], 0);
             EXPECT_EQ(results[2], 0);
-            const Bytes expected = concat({expected_prefix(c.kind, 2, 2, palette_with_entries()), c.file_row0, c.file_row1});
+            const Bytes expected =
+                concat({expected_prefix(c.kind, 2, 2, palette_with_entries()), c.file_row0, c.file_row1});
             const Bytes file = read_file_bytes(path);
             EXPECT_EQ(file, expected);
             // The header names the layout the kind is saved in, as a reader tells layouts apart.
@@ -111,7 +115,8 @@ TEST(SaveKinds, AlphaKindsCarryTheirPixelFormatWords) {
         });
         const Bytes file = read_file_bytes(path);
         ASSERT_GE(file.size(), 112u);
-        EXPECT_EQ(Bytes(file.begin() + offset::pixel_format, file.begin() + offset::caps2), c.words) << "kind " << c.kind;
+        EXPECT_EQ(Bytes(file.begin() + offset::pixel_format, file.begin() + offset::caps2), c.words)
+            << "kind " << c.kind;
     }
 }
 

@@ -43,9 +43,9 @@ struct SaveCase {
     std::vector<Step> script;
     std::vector<int32_t> results;  // of put_row and finish, in order
     int32_t status;
-    std::optional<Bytes> file;     // the whole file; none: not compared
-    bool full_disk = false;        // saved onto a device that takes no byte
-    bool must_exist = false;       // the file is there, even when empty
+    std::optional<Bytes> file;  // the whole file; none: not compared
+    bool full_disk = false;     // saved onto a device that takes no byte
+    bool must_exist = false;    // the file is there, even when empty
 };
 
 // A palette of the default entries with R, G, B of entry `index` set.
@@ -57,8 +57,7 @@ Bytes palette_with(uint32_t index, std::initializer_list<uint8_t> rgb) {
 }
 
 std::vector<SaveCase> save_cases() {
-    static const uint8_t early[3] = {1, 2, 3}, late[3] = {4, 5, 6}, stray[3] = {0xee, 0xee, 0xee},
-                         last[3] = {7, 8, 9};
+    static const uint8_t early[3] = {1, 2, 3}, late[3] = {4, 5, 6}, stray[3] = {0xee, 0xee, 0xee}, last[3] = {7, 8, 9};
     const Bytes empty;
     // clang-format off
     std::vector<SaveCase> cases = {
@@ -98,26 +97,37 @@ std::vector<SaveCase> save_cases() {
     // clang-format on
     for (int32_t kind : {KIND_RGBA8, KIND_INDEXED8})
         for (uint32_t width : {0u, 4u})
-            cases.push_back({"height 0 is a header-only file, kind " + std::to_string(kind) + " width " +
-                                 std::to_string(width),
-                             kind, {size(width, 0), finish(0)}, {0}, STATUS_OK, expected_prefix(kind, width, 0)});
+            cases.push_back(
+                {"height 0 is a header-only file, kind " + std::to_string(kind) + " width " + std::to_string(width),
+                 kind,
+                 {size(width, 0), finish(0)},
+                 {0},
+                 STATUS_OK,
+                 expected_prefix(kind, width, 0)});
     for (int32_t kind : {KIND_MONO8, KIND_INDEXED8}) {
         for (int32_t bad : {-1, -2, INT32_MIN}) {
             const std::string at = ", kind " + std::to_string(kind) + " row " + std::to_string(bad);
             // After rows were written: the file keeps header, palette and rows.
-            cases.push_back({"a negative row after rows is refused" + at, kind,
-                             {size(4, 2), row(0), row(1, ROW_B), row(bad, ROW_B), finish(0)}, {0, 0, 99, 99},
-                             STATUS_FAILED, concat({expected_prefix(kind, 4, 2), A4, B4})});
+            cases.push_back({"a negative row after rows is refused" + at,
+                             kind,
+                             {size(4, 2), row(0), row(1, ROW_B), row(bad, ROW_B), finish(0)},
+                             {0, 0, 99, 99},
+                             STATUS_FAILED,
+                             concat({expected_prefix(kind, 4, 2), A4, B4})});
             // As the first row: not even the header is written.
-            cases.push_back({"a negative first row writes nothing" + at, kind, {size(4, 2), row(bad)}, {99},
-                             STATUS_FAILED, empty});
+            cases.push_back(
+                {"a negative first row writes nothing" + at, kind, {size(4, 2), row(bad)}, {99}, STATUS_FAILED, empty});
         }
     }
     // width x bytes per pixel = 2^32 and 2^32 + 2.
     for (const auto& [kind, width] : {std::pair{KIND_RGBA_F32, 0x10000000u}, std::pair{KIND_MONO_F32, 0x40000000u},
                                       std::pair{KIND_RGB8, 0x55555556u}})
-        cases.push_back({"a row size beyond 32 bits fails the save, kind " + std::to_string(kind), kind,
-                         {size(width, 1), finish(0)}, {99}, STATUS_FAILED, empty});
+        cases.push_back({"a row size beyond 32 bits fails the save, kind " + std::to_string(kind),
+                         kind,
+                         {size(width, 1), finish(0)},
+                         {99},
+                         STATUS_FAILED,
+                         empty});
     return cases;
 }
 
@@ -208,7 +218,10 @@ TEST(SaveScripts, AnyNameIsWrittenWhateverItsEnding) {
     for (const char* name : {"picture", "picture.png", "picture.DDS", "picture.dds.bak"}) {
         SCOPED_TRACE(name);
         SaveOutcome r = save_script(
-            KIND_MONO8, [](ImageSink& sink, std::vector<int32_t>& results) { run(sink, {size(2, 1), row(0)}, results); },
+            KIND_MONO8,
+            [](ImageSink& sink, std::vector<int32_t>& results) {
+                run(sink, {size(2, 1), row(0)}, results);
+            },
             scratch_path(name));
         EXPECT_EQ(r.record.status, STATUS_OK);
         EXPECT_EQ(r.file, concat({expected_header(KIND_MONO8, 2, 1), A2}));

@@ -44,7 +44,8 @@ const LimitCase LIMIT_CASES[] = {
     {"L8", 1, MAX_SIDE + 1, false, 0, 0},
     {"L8", 0xffffffff, 0xffffffff, false, 0, 0},
     // converting or passing through wide pixels: the buffer limit decides
-    {"A8R8G8B8", (uint64_t(1) << 29) - 1024, 1, true, ((uint64_t(1) << 29) - 1024) * 4, ((uint64_t(1) << 29) - 1024) * 8},
+    {"A8R8G8B8", (uint64_t(1) << 29) - 1024, 1, true, ((uint64_t(1) << 29) - 1024) * 4,
+     ((uint64_t(1) << 29) - 1024) * 8},
     {"A8R8G8B8", uint64_t(1) << 30, 1, false, 0, 0},
     {"A32B32G32R32F", (uint64_t(1) << 28) - 4, 1, true, ((uint64_t(1) << 28) - 4) * 16, ((uint64_t(1) << 28) - 4) * 16},
     // one region of 2^32 - 16 bytes: within, however the region is padded

@@ -47,7 +47,8 @@ bool limit_address_space(std::string& report) {
     info.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_PROCESS_MEMORY;
     info.ProcessMemoryLimit = JOB_MEMORY_LIMIT;
     HANDLE job = CreateJobObjectA(nullptr, nullptr);
-    const bool in_job = job != nullptr && SetInformationJobObject(job, JobObjectExtendedLimitInformation, &info, sizeof info) &&
+    const bool in_job = job != nullptr &&
+                        SetInformationJobObject(job, JobObjectExtendedLimitInformation, &info, sizeof info) &&
                         AssignProcessToJobObject(job, GetCurrentProcess());
     report = in_job ? "job memory limit 1 GiB" : "no job memory limit";
     if (!huge_block_fails()) {

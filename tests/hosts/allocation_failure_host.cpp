@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "FAIL: exceptions seen: %s\n", exceptions.c_str());
         return 1;
     }
-    std::printf("ok: %s; %d load-module/failed-load/unload cycles, status 99 each, no exception\n",
-                limit.c_str(), CYCLES);
+    std::printf("ok: %s; %d load-module/failed-load/unload cycles, status 99 each, no exception\n", limit.c_str(),
+                CYCLES);
     return 0;
 }

@@ -58,20 +58,20 @@ inline constexpr AcceleratedBlockLayout ACCELERATED_BLOCK_LAYOUTS[] = {
 };
 
 // Every name above is a row of the layout table, of the right shape.
-static_assert([] {
-    const auto has = [](const char* name, file_format::LayoutShape shape) {
-        for (const FileLayout& layout : FILE_LAYOUTS)
-            if (std::string_view(name) == layout.name) return layout.shape == shape;
-        return false;
-    };
-    for (const AcceleratedRowLayout& row : ACCELERATED_ROW_LAYOUTS)
-        if (!has(row.layout, file_format::LayoutShape::rows)) return false;
-    for (const AcceleratedBlockLayout& row : ACCELERATED_BLOCK_LAYOUTS)
-        if (!has(row.layout, file_format::LayoutShape::blocks)) return false;
-    return true;
-}(), "accelerated layouts are named as in FILE_LAYOUTS");
+static_assert(
+    [] {
+        const auto has = [](const char* name, file_format::LayoutShape shape) {
+            for (const FileLayout& layout : FILE_LAYOUTS)
+                if (std::string_view(name) == layout.name) return layout.shape == shape;
+            return false;
+        };
+        for (const AcceleratedRowLayout& row : ACCELERATED_ROW_LAYOUTS)
+            if (!has(row.layout, file_format::LayoutShape::rows)) return false;
+        for (const AcceleratedBlockLayout& row : ACCELERATED_BLOCK_LAYOUTS)
+            if (!has(row.layout, file_format::LayoutShape::blocks)) return false;
+        return true;
+    }(),
+    "accelerated layouts are named as in FILE_LAYOUTS");
 
 // The layout table's row of an accelerated layout (the check above makes it exist).
-inline const FileLayout& accelerated_file_layout(const char* name) {
-    return *find_file_layout(name);
-}
+inline const FileLayout& accelerated_file_layout(const char* name) { return *find_file_layout(name); }

@@ -41,7 +41,7 @@ TEST(AcceleratedLayouts, AreWhatTheKernelTablesAccelerate) {
         const PixelLayout layout = PixelLayout(i);
         const LayoutReader& reader = layout_reader(layout);
         const bool listed = reader.shape == LayoutShape::blocks ? lists(ACCELERATED_BLOCK_LAYOUTS, layout)
-                                                                  : lists(ACCELERATED_ROW_LAYOUTS, layout);
+                                                                : lists(ACCELERATED_ROW_LAYOUTS, layout);
         EXPECT_EQ(listed, module_accelerates(reader))
             << pixel_layout_info(layout).name
             << (listed ? " is listed as accelerated, but no level above scalar has a kernel of its own for it"

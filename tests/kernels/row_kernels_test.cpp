@@ -46,8 +46,8 @@ const std::vector<RowCase>& cases() {
                 continue;
             }
             const bool ten_bit_fields = layout.masks[1] == 0x000ffc00;
-            found.push_back({row.layout, reader->kernel, layout.file_bytes, kind_bytes_per_pixel[layout.kind],
-                             row.rule, reader->in_place, ten_bit_fields});
+            found.push_back({row.layout, reader->kernel, layout.file_bytes, kind_bytes_per_pixel[layout.kind], row.rule,
+                             reader->in_place, ten_bit_fields});
         }
         return found;
     }();

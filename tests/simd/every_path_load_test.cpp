@@ -56,13 +56,13 @@ TEST(EveryPath, BlockImagesOfEveryWidth) {
                 const size_t block_bytes = layout.file_bytes;
                 const size_t across = (width + 3) / 4;
                 const std::vector<uint8_t> data = random_bytes(across * 2 * block_bytes, width * 131 + block_bytes);
-                const LoadRecord r = load_with(test_module(), dds_file(DdsBuilder::of_layout(layout, width, HEIGHT), data));
+                const LoadRecord r =
+                    load_with(test_module(), dds_file(DdsBuilder::of_layout(layout, width, HEIGHT), data));
                 ASSERT_EQ(r.status, STATUS_OK) << c.layout << " width " << width;
                 ASSERT_EQ(r.violation, "");
                 for (uint32_t y = 0; y < HEIGHT; ++y)
                     for (uint32_t x = 0; x < width; ++x) {
-                        const dxt_rules::Pixels block =
-                            c.rule(data.data() + ((y / 4) * across + x / 4) * block_bytes);
+                        const dxt_rules::Pixels block = c.rule(data.data() + ((y / 4) * across + x / 4) * block_bytes);
                         ASSERT_EQ(std::memcmp(r.row(y) + 4 * x, block[(y % 4) * 4 + x % 4].data(), 4), 0)
                             << c.layout << " width " << width << " pixel " << x << "," << y;
                     }
@@ -94,7 +94,8 @@ TEST(EveryPath, RowLayoutsOfEveryWidth) {
             for (const auto [width, height] : row_shapes(file_bytes)) {
                 const std::vector<uint8_t> data =
                     random_bytes(size_t(width) * height * file_bytes, width * 7 + file_bytes);
-                const LoadRecord r = load_with(test_module(), dds_file(DdsBuilder::of_layout(layout, width, height), data));
+                const LoadRecord r =
+                    load_with(test_module(), dds_file(DdsBuilder::of_layout(layout, width, height), data));
                 ASSERT_EQ(r.status, STATUS_OK) << c.layout << " width " << width;
                 ASSERT_EQ(r.violation, "");
                 uint8_t expected[16];

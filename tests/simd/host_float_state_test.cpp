@@ -37,7 +37,8 @@ const HostState HOST_STATES[] = {
     {"round down", DEFAULT_MXCSR | ROUND_DOWN},
     {"flush to zero", DEFAULT_MXCSR | FTZ},
     {"denormals are zero", DEFAULT_MXCSR | DAZ},
-    {"invalid, zero-divide, overflow and denormal unmasked", DEFAULT_MXCSR & ~(INVALID | ZERO_DIVIDE | OVERFLOW_ | DENORMAL)},
+    {"invalid, zero-divide, overflow and denormal unmasked",
+     DEFAULT_MXCSR & ~(INVALID | ZERO_DIVIDE | OVERFLOW_ | DENORMAL)},
     {"every exception unmasked, flags raised, round down, FTZ and DAZ",
      (ROUND_DOWN | FTZ | DAZ | 0x3f) & ~(INVALID | DENORMAL | ZERO_DIVIDE | OVERFLOW_ | UNDERFLOW | PRECISION)},
 };
@@ -163,8 +164,9 @@ TEST(HostFloatState, SavesOfEveryKindGiveTheDefaultFile) {
                     sink_finish(sink, STATUS_OK);
                     seen();
                 };
-                const SaveRecord record = check ? check->run([&] { return save_with(test_module(), path, kind, script); })
-                                                : save_with(test_module(), path, kind, script);
+                const SaveRecord record = check
+                                              ? check->run([&] { return save_with(test_module(), path, kind, script); })
+                                              : save_with(test_module(), path, kind, script);
                 EXPECT_EQ(record.status, STATUS_OK) << "kind " << kind;
                 return read_file_bytes(path);
             };

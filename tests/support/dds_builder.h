@@ -15,12 +15,13 @@ struct DdsBuilder {
     std::vector<unsigned char> bytes;
 
     // A header as a writer would fill it: sizes, flags, caps set plausibly.
-    static DdsBuilder with_masks(uint32_t width, uint32_t height, uint32_t bits, uint32_t r, uint32_t g,
-                                 uint32_t b, uint32_t a, uint32_t pixel_flags = file_format::DDPF_RGB) {
+    static DdsBuilder with_masks(uint32_t width, uint32_t height, uint32_t bits, uint32_t r, uint32_t g, uint32_t b,
+                                 uint32_t a, uint32_t pixel_flags = file_format::DDPF_RGB) {
         return with_pixel_format(width, height, {file_format::PIXEL_FORMAT_SIZE, pixel_flags, 0, bits, {r, g, b, a}});
     }
     static DdsBuilder with_fourcc(uint32_t width, uint32_t height, uint32_t fourcc) {
-        return with_pixel_format(width, height, {file_format::PIXEL_FORMAT_SIZE, file_format::DDPF_FOURCC, fourcc, 0, {}});
+        return with_pixel_format(width, height,
+                                 {file_format::PIXEL_FORMAT_SIZE, file_format::DDPF_FOURCC, fourcc, 0, {}});
     }
     static DdsBuilder of_layout(const file_format::FileLayout& layout, uint32_t width, uint32_t height) {
         return with_pixel_format(width, height, file_format::pixel_format_of(layout));

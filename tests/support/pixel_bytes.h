@@ -41,8 +41,7 @@ inline float unorm(uint32_t value, uint32_t largest) { return float(double(value
 
 // The first differing byte, as text, or empty when equal.
 inline std::string first_difference(const Bytes& want, const unsigned char* have, size_t have_size) {
-    if (have_size != want.size())
-        return "size " + std::to_string(have_size) + ", want " + std::to_string(want.size());
+    if (have_size != want.size()) return "size " + std::to_string(have_size) + ", want " + std::to_string(want.size());
     for (size_t i = 0; i < want.size(); ++i)
         if (want[i] != have[i])
             return "byte " + std::to_string(i) + " is " + std::to_string(have[i]) + ", want " + std::to_string(want[i]);

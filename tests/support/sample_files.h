@@ -26,16 +26,23 @@ struct SampleFile {
     bool palette_has_alpha;
     std::vector<unsigned char> bytes;
 
-    uint64_t data_start() const { return file_format::FILE_HEADER_BYTES + (layout->shape == LayoutShape::palette ? palette_length : 0); }
+    uint64_t data_start() const {
+        return file_format::FILE_HEADER_BYTES + (layout->shape == LayoutShape::palette ? palette_length : 0);
+    }
     int32_t kind() const { return palette_has_alpha ? KIND_RGBA8 : layout->kind; }
 };
 
 // A file of `layout`: a palette of `palette_length` bytes (palette layouts),
 // then the pixel data of the top-level surface, from a running byte pattern.
-inline SampleFile make_sample(const FileLayout& layout, uint32_t width, uint32_t height,
-                              uint32_t palette_length = 0, int alpha_entry = -1, uint8_t seed = 1) {
-    SampleFile s{std::string(layout.name) + "_" + std::to_string(width) + "x" + std::to_string(height), &layout,
-                 width, height, palette_length, false, {}};
+inline SampleFile make_sample(const FileLayout& layout, uint32_t width, uint32_t height, uint32_t palette_length = 0,
+                              int alpha_entry = -1, uint8_t seed = 1) {
+    SampleFile s{std::string(layout.name) + "_" + std::to_string(width) + "x" + std::to_string(height),
+                 &layout,
+                 width,
+                 height,
+                 palette_length,
+                 false,
+                 {}};
     DdsBuilder d = DdsBuilder::of_layout(layout, width, height);
     if (layout.shape == LayoutShape::palette) {
         d.put_u32(file_format::offset::pitch_or_linear_size, palette_length);
@@ -46,14 +53,14 @@ inline SampleFile make_sample(const FileLayout& layout, uint32_t width, uint32_t
             if (alpha_byte && int(i / 4) == alpha_entry) v = 254;
             d.append_u8(v);
         }
-        s.palette_has_alpha = layout.kind == KIND_INDEXED8 && alpha_entry >= 0 && uint32_t(alpha_entry) * 4 + 3 < palette_length;
+        s.palette_has_alpha =
+            layout.kind == KIND_INDEXED8 && alpha_entry >= 0 && uint32_t(alpha_entry) * 4 + 3 < palette_length;
         if (s.palette_has_alpha) s.name += "_alpha";
     }
     uint64_t data = 0;
     if (layout.shape == LayoutShape::blocks)
         data = file_format::blocks_across(width) * file_format::blocks_across(height) * layout.file_bytes;
-    else
-        data = uint64_t(width) * height * layout.file_bytes;
+    else data = uint64_t(width) * height * layout.file_bytes;
     for (uint64_t i = 0; i < data; ++i) d.append_u8(uint8_t(i * 37 + seed));
     s.bytes = std::move(d.bytes);
     return s;
@@ -87,8 +94,7 @@ inline FileEnd file_end_of(const SampleFile& s, uint64_t n) {
 // the same rows in a load of the whole file (`whole`); pass-through rows must
 // also be the file's own bytes.
 inline std::string cut_mismatch(const LoadRecord& r, const FileEnd& want, const LoadRecord& whole,
-                                const std::vector<unsigned char>& file, const FileLayout& layout,
-                                uint64_t data_start) {
+                                const std::vector<unsigned char>& file, const FileLayout& layout, uint64_t data_start) {
     if (!r.violation.empty()) return "sink contract: " + r.violation;
     if (r.entry_result != 0) return "entry returned " + std::to_string(r.entry_result);
     if (r.status != want.status)

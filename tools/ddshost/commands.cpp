@@ -325,7 +325,8 @@ int run_save(const ModuleLibrary& module, const CommandOptions& options) {
         return 1;
     }
     const HostImage image = host_image_from_picture(picture, options.kind);
-    for (const std::string& lost : image.notes) std::fprintf(stderr, "ddshost: %s: note: %s\n", source.c_str(), lost.c_str());
+    for (const std::string& lost : image.notes)
+        std::fprintf(stderr, "ddshost: %s: note: %s\n", source.c_str(), lost.c_str());
 
     std::vector<int32_t> order(image.height);
     std::iota(order.begin(), order.end(), 0);

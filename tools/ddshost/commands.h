@@ -13,15 +13,15 @@ enum class RowOrder { in, reverse, shuffle };
 
 struct CommandOptions {
     std::vector<std::string> files;
-    std::string output;        // -o
-    std::string directory;     // -d
-    bool keep_floats = false;  // --float
-    bool raw = false;          // --raw
+    std::string output;               // -o
+    std::string directory;            // -d
+    bool keep_floats = false;         // --float
+    bool raw = false;                 // --raw
     PngEffort png = PngEffort::fast;  // --png fast|small
-    int32_t kind = -1;         // --kind
+    int32_t kind = -1;                // --kind
     RowOrder order = RowOrder::in;    // --order in|reverse|shuffle
     bool seed_given = false;
-    uint32_t seed = 1;         // --seed, for --order shuffle
+    uint32_t seed = 1;  // --seed, for --order shuffle
     std::string module_path;
 };
 

@@ -112,13 +112,16 @@ std::string tile_element(const GalleryTile& tile) {
     std::string html = failed ? "<figure class=\"failed\">" : noted ? "<figure class=\"noted\">" : "<figure>";
     html += "<div class=\"view\">";
     html += tile.image.empty() ? "<div class=\"none\">no image</div>" : image_element(tile);
-    html += "</div><figcaption><div class=\"name\">" +
-            breakable_path(path_text(native_path(tile.path).filename())) + "</div>";
+    html += "</div><figcaption><div class=\"name\">" + breakable_path(path_text(native_path(tile.path).filename())) +
+            "</div>";
     html += "<div>" + escape(tile.layout) + "</div>";
     html += "<div>" + escape(tile.size) + " &middot; " + escape(tile.kind) + "</div>";
     if (tile.alpha_only) html += "<div>alpha only: drawn as alpha over the checkerboard</div>";
-    html += "<div><span class=\"status " + std::string(failed ? "bad" : noted ? "noted" : "ok") + "\">" + escape(tile.status) +
-            "</span> &middot; " + time + "</div>";
+    html += "<div><span class=\"status " +
+            std::string(failed  ? "bad"
+                        : noted ? "noted"
+                                : "ok") +
+            "\">" + escape(tile.status) + "</span> &middot; " + time + "</div>";
     if (!tile.message.empty()) html += "<div class=\"message\">" + escape(tile.message) + "</div>";
     for (const std::string& note : tile.notes) html += "<div class=\"note\">note: " + escape(note) + "</div>";
     if (!tile.holds.empty()) html += "<div class=\"holds\">" + escape(tile.holds) + "</div>";
@@ -127,8 +130,8 @@ std::string tile_element(const GalleryTile& tile) {
 }
 
 std::string count_text(size_t files, size_t failed) {
-    return std::to_string(files) + (files == 1 ? " file: " : " files: ") + std::to_string(files - failed) +
-           " done, " + std::to_string(failed) + " failed";
+    return std::to_string(files) + (files == 1 ? " file: " : " files: ") + std::to_string(files - failed) + " done, " +
+           std::to_string(failed) + " failed";
 }
 
 std::filesystem::path folder_of(const GalleryTile& tile) { return native_path(tile.path).parent_path(); }
@@ -154,7 +157,8 @@ std::vector<Section> sections_of(const std::vector<GalleryTile>& tiles) {
     std::vector<Section> sections;
     for (const GalleryTile& tile : tiles) {
         const std::filesystem::path folder = folder_of(tile);
-        auto section = std::find_if(sections.begin(), sections.end(), [&](const Section& s) { return s.folder == folder; });
+        auto section =
+            std::find_if(sections.begin(), sections.end(), [&](const Section& s) { return s.folder == folder; });
         if (section == sections.end()) section = sections.insert(sections.end(), Section{folder, {}});
         section->tiles.push_back(&tile);
     }
@@ -195,8 +199,8 @@ bool write_gallery_page(const std::string& page_path, const std::string& module_
             "(ddshost's allocation, zero-fill, copy of the rows and checks).</p>\n";
     for (const Section& section : sections) {
         const std::string folder = section.folder.empty() ? "." : path_text(section.folder);
-        html += "<h2>" + breakable_path(folder) + " <small>(" +
-                count_text(section.tiles.size(), failures_in(section)) + ")</small></h2>\n<div class=\"tiles\">\n";
+        html += "<h2>" + breakable_path(folder) + " <small>(" + count_text(section.tiles.size(), failures_in(section)) +
+                ")</small></h2>\n<div class=\"tiles\">\n";
         for (const GalleryTile* tile : section.tiles) html += tile_element(*tile);
         html += "</div>\n";
     }

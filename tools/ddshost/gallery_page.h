@@ -13,11 +13,11 @@ struct GalleryTile {
     std::string kind;
     std::string status;
     bool failed = false;
-    std::string message;  // why it failed, when the status and layout do not say
+    std::string message;             // why it failed, when the status and layout do not say
     std::vector<std::string> notes;  // decoded as the format says, perhaps not as meant
-    std::string holds;    // what the file holds beyond the surface shown, or empty
-    std::string image;    // relative to the page; empty when nothing to show
-    bool alpha_only = false;  // the image is alpha alone, drawn as such over the checkerboard
+    std::string holds;               // what the file holds beyond the surface shown, or empty
+    std::string image;               // relative to the page; empty when nothing to show
+    bool alpha_only = false;         // the image is alpha alone, drawn as such over the checkerboard
     uint32_t width = 0, height = 0;
     double milliseconds = 0;
 };

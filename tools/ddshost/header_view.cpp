@@ -97,11 +97,13 @@ int run_header(const ModuleLibrary&, const CommandOptions& options) {
             std::fprintf(stderr, "ddshost: %s: %s\n", path.c_str(), info.problem.c_str());
             continue;
         }
-        std::printf("%s%s (%llu bytes)\n", i ? "\n" : "", path.c_str(), static_cast<unsigned long long>(info.file_size));
+        std::printf("%s%s (%llu bytes)\n", i ? "\n" : "", path.c_str(),
+                    static_cast<unsigned long long>(info.file_size));
         print_line("offset", "field", "value");
         const std::span<const uint8_t> bytes(info.bytes.data(), info.bytes_read);
         print_fields(ff::HEADER_FIELDS, bytes);
-        if ((info.header.pixel_format.flags & ff::DDPF_FOURCC) != 0 && info.header.pixel_format.fourcc == ff::FOURCC_DX10 &&
+        if ((info.header.pixel_format.flags & ff::DDPF_FOURCC) != 0 &&
+            info.header.pixel_format.fourcc == ff::FOURCC_DX10 &&
             info.bytes_read >= ff::FILE_HEADER_BYTES + ff::DX10_HEADER_BYTES)
             print_fields(ff::DX10_FIELDS, bytes);
         print_reading(info);

@@ -25,7 +25,7 @@ namespace ff = file_format;
 
 namespace {
 
-constexpr const char* KIND_NAMES[IMAGE_KIND_COUNT] = {"KIND_RGB8",   "KIND_MONO8",  "KIND_INDEXED8", "KIND_MONO_F32",
+constexpr const char* KIND_NAMES[IMAGE_KIND_COUNT] = {"KIND_RGB8",    "KIND_MONO8", "KIND_INDEXED8", "KIND_MONO_F32",
                                                       "KIND_RGB_F32", "KIND_RGBA8", "KIND_RGBA_F32"};
 
 // Why a header names no layout the loader reads; for DX10, the format it holds.
@@ -36,10 +36,8 @@ std::string unread_layout(const HeaderInfo& info) {
                hex_text(pf.masks[1]) + " " + hex_text(pf.masks[2]) + " " + hex_text(pf.masks[3]);
     std::string text = "not read: FourCC " + fourcc_text(pf.fourcc);
     if (pf.fourcc == ff::FOURCC_DX10) {
-        if (info.bytes_read < ff::offset::dx10_format + 4)
-            text += ", without its extended header";
-        else
-            text += ", DXGI format " + dxgi_format_text(ff::le_read<uint32_t>(info.bytes, ff::offset::dx10_format));
+        if (info.bytes_read < ff::offset::dx10_format + 4) text += ", without its extended header";
+        else text += ", DXGI format " + dxgi_format_text(ff::le_read<uint32_t>(info.bytes, ff::offset::dx10_format));
     }
     return text;
 }
@@ -50,8 +48,8 @@ std::string palette_note(const HeaderInfo& info) {
     const uint64_t pixels = uint64_t(info.header.width) * info.header.height * info.layout->file_bytes;
     if (length == ff::MAX_PALETTE_BYTES || info.file_size < ff::FILE_HEADER_BYTES + ff::MAX_PALETTE_BYTES + pixels)
         return "";
-    return std::string("the palette length, taken from ") + ff::field_name(ff::offset::pitch_or_linear_size) +
-           ", is " + std::to_string(length) +
+    return std::string("the palette length, taken from ") + ff::field_name(ff::offset::pitch_or_linear_size) + ", is " +
+           std::to_string(length) +
            " bytes, not 1024, though the file has room for a full palette: its writer may have stored a pitch "
            "or a data size there, which makes the image look wrong or fail";
 }
@@ -62,8 +60,8 @@ std::string bump_note(const HeaderInfo& info) {
     const uint32_t bump = (flags & ff::DDPF_BUMPDUDV) != 0 ? ff::DDPF_BUMPDUDV : flags & ff::DDPF_BUMPLUMINANCE;
     if (bump == 0 || !info.recognised() || info.layout->fourcc != 0) return "";
     return std::string("the header marks signed (bump) data (") + ff::flag_name(ff::PIXEL_FORMAT_FLAGS, bump) +
-           "), but its masks are those of " +
-           info.layout->title + ", which loads as unsigned colour: values meant as signed come out shifted";
+           "), but its masks are those of " + info.layout->title +
+           ", which loads as unsigned colour: values meant as signed come out shifted";
 }
 
 std::string premultiplied_note(const HeaderInfo& info) {
@@ -168,8 +166,7 @@ HeaderInfo inspect_file(const std::string& path) {
         info.problem = "not a plain file: ddshost does not read it again to say why";
         return info;
     };
-    if (type != std::filesystem::file_type::regular && type != std::filesystem::file_type::not_found)
-        return not_read();
+    if (type != std::filesystem::file_type::regular && type != std::filesystem::file_type::not_found) return not_read();
     File file(std::fopen(path.c_str(), "rb"));
     if (!file) {
         info.problem = open_failure("open", path);
@@ -178,10 +175,8 @@ HeaderInfo inspect_file(const std::string& path) {
     if (!is_disk_file(file.get())) return not_read();
     info.bytes_read = std::fread(info.bytes.data(), 1, info.bytes.size(), file.get());
     if (info.bytes_read < ff::FILE_HEADER_BYTES) {
-        if (std::ferror(file.get()))
-            info.problem = std::string("cannot read: ") + std::strerror(errno);
-        else
-            info.problem = std::to_string(info.bytes_read) + " bytes: shorter than the 128-byte header";
+        if (std::ferror(file.get())) info.problem = std::string("cannot read: ") + std::strerror(errno);
+        else info.problem = std::to_string(info.bytes_read) + " bytes: shorter than the 128-byte header";
         return info;
     }
     info.file_size = std::filesystem::file_size(native_path(path), fs_error);
@@ -256,8 +251,8 @@ std::string refused_before_sink(const HeaderInfo& info) {
     const uint64_t across = blocks ? ff::blocks_across(header.width) : header.width;
     const uint64_t read = across * layout.file_bytes;
     const uint64_t decoded = layout.pass_through ? 0
-                             : blocks           ? across * 4 * 4 * kind_bytes_per_pixel[KIND_RGBA8]
-                                                : across * kind_bytes_per_pixel[layout.kind];
+                             : blocks            ? across * 4 * 4 * kind_bytes_per_pixel[KIND_RGBA8]
+                                                 : across * kind_bytes_per_pixel[layout.kind];
     const std::string row = blocks ? "a row of blocks too long to hold: " : "a row too long to hold: ";
     if (read > UINT32_MAX) return row + std::to_string(read) + " bytes in the file, 2^32 or more";
     if (read + decoded > UINT32_MAX)

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 namespace {
 
 struct FolderEntry {
-    std::string path;  // the folder as given, joined with the entry's name
+    std::string path;     // the folder as given, joined with the entry's name
     bool folder = false;  // a folder of its own, not a link to one
     bool file = false;    // not a folder, nor a link to one
 };
@@ -75,8 +75,7 @@ bool is_folder(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 #else
-bool folder_entries(const std::string& folder, std::vector<FolderEntry>& entries, InputFiles&,
-                    std::string& reason) {
+bool folder_entries(const std::string& folder, std::vector<FolderEntry>& entries, InputFiles&, std::string& reason) {
     std::error_code error;
     fs::directory_iterator it(native_path(folder), error), end;
     for (; !error && it != end; it.increment(error)) {

@@ -237,8 +237,7 @@ std::string check_command(const CommandRow& command, const CommandOptions& optio
         if (options.raw && options.keep_floats) return "--raw and --float do not go together";
     }
     if (command.bit == SAVE) {
-        if (options.files.size() > 1)
-            return "save takes one picture, not " + std::to_string(options.files.size());
+        if (options.files.size() > 1) return "save takes one picture, not " + std::to_string(options.files.size());
         if (options.files.size() != 1 || options.output.empty()) return "save needs IN.png -o OUT.dds";
         // The saver writes any name, but the loader opens only ".dds" ones.
         if (!loader_takes_name(options.output))

@@ -55,8 +55,8 @@ bool read_one_pfm(const std::string& path, Picture& picture, std::string& error)
     char kind[3] = {};
     unsigned width = 0, height = 0;
     double scale = 0;
-    if (std::fscanf(file.get(), "%2s %u %u %lf", kind, &width, &height, &scale) != 4 ||
-        std::fgetc(file.get()) == EOF || (std::strcmp(kind, "Pf") != 0 && std::strcmp(kind, "PF") != 0)) {
+    if (std::fscanf(file.get(), "%2s %u %u %lf", kind, &width, &height, &scale) != 4 || std::fgetc(file.get()) == EOF ||
+        (std::strcmp(kind, "Pf") != 0 && std::strcmp(kind, "PF") != 0)) {
         error = path + ": not a PFM file";
         return false;
     }

@@ -79,14 +79,13 @@ std::vector<std::string> losses(const Picture& picture, int32_t kind) {
         if (kind == KIND_INDEXED8 && palette_has_alpha(picture))
             lost.push_back("the palette's alpha (tRNS) is dropped: indexed8 files carry opaque palettes");
         else if (palette_has_alpha(picture) || samples_have_alpha(picture))
-            lost.push_back("alpha is dropped: " + kind_name(kind) + " has none, and the picture has transparent pixels");
+            lost.push_back("alpha is dropped: " + kind_name(kind) +
+                           " has none, and the picture has transparent pixels");
     }
     if ((kind == KIND_MONO8 || kind == KIND_MONO_F32) && !is_grey(picture))
         lost.push_back("colours become grey (luminance 0.299 R + 0.587 G + 0.114 B)");
-    if (!is_float_kind(kind) && picture.depth == 16)
-        lost.push_back("16-bit samples are rounded to 8 bits");
-    if (!is_float_kind(kind) && picture.depth == 32)
-        lost.push_back("floats are clamped to 0..1 and rounded to 8 bits");
+    if (!is_float_kind(kind) && picture.depth == 16) lost.push_back("16-bit samples are rounded to 8 bits");
+    if (!is_float_kind(kind) && picture.depth == 32) lost.push_back("floats are clamped to 0..1 and rounded to 8 bits");
     return lost;
 }
 
@@ -119,8 +118,8 @@ void make_indexed(const Picture& picture, HostImage& image) {
     }
     image.notes.push_back("more than 256 colours: quantised to a 3-3-2 colour cube");
     for (uint32_t i = 0; i < 256; ++i)
-        image.palette.push_back({uint8_t((i >> 5) * 255 / 7), uint8_t(((i >> 2) & 7) * 255 / 7),
-                                 uint8_t((i & 3) * 255 / 3), 255});
+        image.palette.push_back(
+            {uint8_t((i >> 5) * 255 / 7), uint8_t(((i >> 2) & 7) * 255 / 7), uint8_t((i & 3) * 255 / 3), 255});
     for (size_t i = 0; i < count; ++i) {
         const auto& c = pixel_colours[i];
         image.pixels[i] = uint8_t((c[0] * 7 + 127) / 255 << 5 | (c[1] * 7 + 127) / 255 << 2 | (c[2] * 3 + 127) / 255);

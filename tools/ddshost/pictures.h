@@ -43,9 +43,9 @@ std::string clipping_note(const FloatRange& range);
 struct HostImage {
     int32_t kind = -1;
     uint32_t width = 0, height = 0;
-    std::vector<uint8_t> pixels;  // rows of width * kind_bytes_per_pixel[kind]
+    std::vector<uint8_t> pixels;                  // rows of width * kind_bytes_per_pixel[kind]
     std::vector<std::array<uint8_t, 4>> palette;  // KIND_INDEXED8
-    std::vector<std::string> notes;  // what the kind cannot carry and was dropped or approximated
+    std::vector<std::string> notes;               // what the kind cannot carry and was dropped or approximated
 
     size_t row_bytes() const { return size_t(width) * kind_bytes_per_pixel[kind]; }
 };

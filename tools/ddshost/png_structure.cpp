@@ -48,8 +48,7 @@ std::string png_structure_problem(const std::string& path) {
         const std::string type(reinterpret_cast<const char*>(head + 4), 4);
         if (length > MAX_CHUNK_LENGTH || !is_chunk_type(head + 4))
             return "damaged: the chunk at byte " + std::to_string(at) + " has no valid length and type";
-        if (at + CHUNK_FRAME_BYTES + length > size)
-            return ends + "inside its " + type + " chunk";
+        if (at + CHUNK_FRAME_BYTES + length > size) return ends + "inside its " + type + " chunk";
         if (type == "IEND") return "";
         at += CHUNK_FRAME_BYTES + length;
     }

@@ -180,7 +180,8 @@ bool encoder_swaps_sixteen(IWICImagingFactory* factory) {
         FAILED(factory->CreateStream(in.out())) ||
         FAILED(in->InitializeFromMemory(memory.data(), DWORD(memory.size()))) ||
         FAILED(factory->CreateDecoderFromStream(in.get(), nullptr, WICDecodeMetadataCacheOnDemand, decoder.out())) ||
-        FAILED(decoder->GetFrame(0, frame.out())) || FAILED(frame->CopyPixels(nullptr, 2, 2, reinterpret_cast<BYTE*>(&sample))))
+        FAILED(decoder->GetFrame(0, frame.out())) ||
+        FAILED(frame->CopyPixels(nullptr, 2, 2, reinterpret_cast<BYTE*>(&sample))))
         return false;
     return sample == 0x0201;
 }
@@ -204,8 +205,7 @@ bool encoded_size(IStream* memory, const uint8_t* bytes, size_t capacity, size_t
     static const uint8_t END_CHUNK[] = {'I', 'E', 'N', 'D', 0xae, 0x42, 0x60, 0x82};
     LARGE_INTEGER zero{};
     ULARGE_INTEGER end{};
-    if (FAILED(memory->Seek(zero, STREAM_SEEK_CUR, &end)) || end.QuadPart > capacity ||
-        end.QuadPart < sizeof END_CHUNK)
+    if (FAILED(memory->Seek(zero, STREAM_SEEK_CUR, &end)) || end.QuadPart > capacity || end.QuadPart < sizeof END_CHUNK)
         return false;
     size = size_t(end.QuadPart);
     return std::memcmp(bytes + size - sizeof END_CHUNK, END_CHUNK, sizeof END_CHUNK) == 0;
@@ -309,8 +309,8 @@ bool read_png(const std::string& path, Picture& picture, bool keep_palette, std:
     if (failed(factory->CreateDecoderFromFilename(system_form(path).c_str(), nullptr, GENERIC_READ,
                                                   WICDecodeMetadataCacheOnDemand, decoder.out()),
                path + ": the imaging component cannot decode it", error) ||
-        failed(decoder->GetFrame(0, frame.out()), path, error) || failed(frame->GetSize(&width, &height), path, error) ||
-        failed(frame->GetPixelFormat(&source), path, error))
+        failed(decoder->GetFrame(0, frame.out()), path, error) ||
+        failed(frame->GetSize(&width, &height), path, error) || failed(frame->GetPixelFormat(&source), path, error))
         return false;
     picture = Picture{};
     picture.width = width;

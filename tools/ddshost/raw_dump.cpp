@@ -14,8 +14,7 @@ bool write_raw_dump(const std::string& path, const LoadRecord& record, std::stri
     // and the outcome are what a picture is made of.
     std::fprintf(file.get(), "status %s\nkind %s\nsize %ux%u\nrows %zu\nviolation %s\npalette %d\n\n",
                  status_name(record.status).c_str(), kind_name(record.kind).c_str(), record.width, record.height,
-                 record.rows.size(), record.violation.empty() ? "none" : record.violation.c_str(),
-                 indexed ? 1024 : 0);
+                 record.rows.size(), record.violation.empty() ? "none" : record.violation.c_str(), indexed ? 1024 : 0);
     bool ok = true;
     if (indexed)
         for (const auto& entry : record.palette) ok = ok && std::fwrite(entry.data(), 1, 4, file.get()) == 4;

@@ -25,8 +25,9 @@ template <class T>
 concept LittleEndianValue = std::is_integral_v<T> || std::is_floating_point_v<T>;
 
 template <class T>
-using bits_of = std::conditional_t<sizeof(T) == 8, uint64_t, std::conditional_t<sizeof(T) == 4, uint32_t,
-                                   std::conditional_t<sizeof(T) == 2, uint16_t, uint8_t>>>;
+using bits_of = std::conditional_t<
+    sizeof(T) == 8, uint64_t,
+    std::conditional_t<sizeof(T) == 4, uint32_t, std::conditional_t<sizeof(T) == 2, uint16_t, uint8_t>>>;
 
 // A read or write past the end is a fault of the caller, stopped here rather
 // than left to touch other memory.
@@ -65,11 +66,11 @@ constexpr uint32_t fourcc(const char (&code)[5]) {
 
 // ---- Sizes and values ----
 
-inline constexpr uint32_t DDS_MAGIC = 0x20534444;  // "DDS "
-inline constexpr size_t FILE_HEADER_BYTES = 128;   // magic and surface description
-inline constexpr uint32_t HEADER_SIZE = 124;       // dwSize: the surface description alone
-inline constexpr uint32_t PIXEL_FORMAT_SIZE = 32;  // ddspf.dwSize
-inline constexpr uint32_t MAX_PALETTE_BYTES = 1024;  // 256 entries of R, G, B, A
+inline constexpr uint32_t DDS_MAGIC = 0x20534444;        // "DDS "
+inline constexpr size_t FILE_HEADER_BYTES = 128;         // magic and surface description
+inline constexpr uint32_t HEADER_SIZE = 124;             // dwSize: the surface description alone
+inline constexpr uint32_t PIXEL_FORMAT_SIZE = 32;        // ddspf.dwSize
+inline constexpr uint32_t MAX_PALETTE_BYTES = 1024;      // 256 entries of R, G, B, A
 inline constexpr uint32_t FOURCC_DX10 = fourcc("DX10");  // an extended header follows
 inline constexpr size_t DX10_HEADER_BYTES = 20;
 

@@ -67,7 +67,8 @@ inline FileEnd file_end(const FileLayout* layout, uint64_t width, uint64_t heigh
 // header, the palette and every row (block row) of the image.
 inline uint64_t top_level_end(const FileLayout& layout, uint64_t width, uint64_t height, uint64_t palette_length) {
     const uint64_t start = FILE_HEADER_BYTES + (layout.shape == LayoutShape::palette ? palette_length : 0);
-    if (layout.shape == LayoutShape::blocks) return start + blocks_across(width) * blocks_across(height) * layout.file_bytes;
+    if (layout.shape == LayoutShape::blocks)
+        return start + blocks_across(width) * blocks_across(height) * layout.file_bytes;
     return start + width * height * layout.file_bytes;
 }
 

@@ -42,15 +42,15 @@ struct FileLayout {
     uint32_t fourcc = 0;                  // nonzero: named by DDPF_FOURCC and this code alone
     uint32_t bits = 0;                    // otherwise: the bit count and the masks
     uint32_t masks[4] = {};               // R, G, B, A
-    uint8_t compared = 0;         // MaskCompared bits; a mask not compared is written as above
-    uint32_t required_flags = 0;  // pixel-format flags the signature requires (DDPF_PALETTEINDEXED8)
-    uint32_t pixel_flags = 0;     // the flags a writer sets; of them only required_flags and DDPF_FOURCC are read
-    uint32_t file_bytes = 0;      // per pixel; per 4x4 block for the block layouts
-    int32_t kind = -1;            // the host kind; P8 loads as KIND_RGBA8 when its palette has alpha
+    uint8_t compared = 0;                 // MaskCompared bits; a mask not compared is written as above
+    uint32_t required_flags = 0;          // pixel-format flags the signature requires (DDPF_PALETTEINDEXED8)
+    uint32_t pixel_flags = 0;  // the flags a writer sets; of them only required_flags and DDPF_FOURCC are read
+    uint32_t file_bytes = 0;   // per pixel; per 4x4 block for the block layouts
+    int32_t kind = -1;         // the host kind; P8 loads as KIND_RGBA8 when its palette has alpha
     LayoutShape shape = LayoutShape::rows;
     PixelEncoding encoding = PixelEncoding::masks;
-    uint32_t channels = 0;        // unorm16, half and float32 layouts
-    bool pass_through = false;    // host rows are the file's rows, byte for byte (P8: without alpha)
+    uint32_t channels = 0;      // unorm16, half and float32 layouts
+    bool pass_through = false;  // host rows are the file's rows, byte for byte (P8: without alpha)
 };
 
 // In the order in which a reader tests the signatures: a signature that
@@ -166,11 +166,13 @@ inline constexpr std::span<const FileLayout> file_layouts() { return FILE_LAYOUT
 
 // The tools print both names of every row; a missing one would crash them
 // at run time rather than fail here.
-static_assert([] {
-    for (const FileLayout& layout : FILE_LAYOUTS)
-        if (layout.name == nullptr || layout.title == nullptr) return false;
-    return true;
-}(), "every FILE_LAYOUTS row has a name and a title");
+static_assert(
+    [] {
+        for (const FileLayout& layout : FILE_LAYOUTS)
+            if (layout.name == nullptr || layout.title == nullptr) return false;
+        return true;
+    }(),
+    "every FILE_LAYOUTS row has a name and a title");
 
 // The row of that name (name or manifest name), or null. A layout that no
 // peer sample holds has no manifest name.
@@ -217,14 +219,16 @@ inline const FileLayout* layout_of_header(std::span<const uint8_t> header) {
 // The pixel-format block a writer gives the layout: its signature, with the
 // masks it does not compare written as the table holds them.
 constexpr PixelFormat pixel_format_of(const FileLayout& layout) {
-    return {PIXEL_FORMAT_SIZE, layout.pixel_flags, layout.fourcc, layout.bits,
+    return {PIXEL_FORMAT_SIZE,
+            layout.pixel_flags,
+            layout.fourcc,
+            layout.bits,
             {layout.masks[0], layout.masks[1], layout.masks[2], layout.masks[3]}};
 }
 
 // A header of the layout, with the fields every writer sets; for the palette
 // layouts `pitch_or_linear_size` is the palette's length in bytes.
-inline Header header_of(const FileLayout& layout, uint32_t width, uint32_t height,
-                        uint32_t pitch_or_linear_size = 0) {
+inline Header header_of(const FileLayout& layout, uint32_t width, uint32_t height, uint32_t pitch_or_linear_size = 0) {
     Header h;
     h.width = width;
     h.height = height;

@@ -114,7 +114,8 @@ void host_set_attribute(void* user_data, int32_t id, uintptr_t value, double num
     if (id != ATTR_PALETTE_SIZE) host.violate("attribute id " + std::to_string(id));
     if (host.options.command == CMD_RUN_TEXT) {
         record.attribute_texts.emplace_back(reinterpret_cast<const char*>(value));
-        if (record.attribute_texts.back() != "256") host.violate("palette size text \"" + record.attribute_texts.back() + "\"");
+        if (record.attribute_texts.back() != "256")
+            host.violate("palette size text \"" + record.attribute_texts.back() + "\"");
     } else {
         record.attribute_values.push_back(value);
         record.attribute_numbers.push_back(number);
@@ -178,8 +179,8 @@ ImageSink* host_create_sink(void* user_data, int32_t kind) {
         host.record.kind_refused = true;
         return nullptr;
     }
-    host.sink = ImageSink{kind, 0, &host, host_finish, host_set_size, host_set_attribute, host_put_row,
-                          host_set_palette_entry};
+    host.sink =
+        ImageSink{kind, 0, &host, host_finish, host_set_size, host_set_attribute, host_put_row, host_set_palette_entry};
     host.sink_out = true;
     return &host.sink;
 }
@@ -217,9 +218,7 @@ int LoadRecord::count(HostCall call) const {
     return n;
 }
 
-size_t LoadRecord::row_bytes() const {
-    return is_image_kind(kind) ? size_t(width) * kind_bytes_per_pixel[kind] : 0;
-}
+size_t LoadRecord::row_bytes() const { return is_image_kind(kind) ? size_t(width) * kind_bytes_per_pixel[kind] : 0; }
 
 LoadRecord load_with(const ModuleLibrary& module, const std::string& path, const LoadOptions& options) {
     LoadRecord record;

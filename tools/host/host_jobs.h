@@ -30,16 +30,16 @@ struct HostEvent {
 struct LoadOptions {
     int32_t command = CMD_RUN;
     intptr_t host_arg = 0;
-    int32_t status_before = -12345;          // what the job's status holds before the call
-    bool give_no_sink = false;               // create_sink returns null
-    int64_t refuse_row = INT64_MAX;          // put_row refuses this row and any after it
-    std::optional<int32_t> finish_result;    // finish returns this instead of its argument
-    bool keep_pixels = true;                 // copy rows into LoadRecord::pixels
-    uint64_t keep_limit = uint64_t(2) << 30; // ... when the whole image is at most this many bytes
+    int32_t status_before = -12345;           // what the job's status holds before the call
+    bool give_no_sink = false;                // create_sink returns null
+    int64_t refuse_row = INT64_MAX;           // put_row refuses this row and any after it
+    std::optional<int32_t> finish_result;     // finish returns this instead of its argument
+    bool keep_pixels = true;                  // copy rows into LoadRecord::pixels
+    uint64_t keep_limit = uint64_t(2) << 30;  // ... when the whole image is at most this many bytes
     // Asked with the kind before a sink is made: false gives the loader no sink.
     std::function<bool(int32_t kind)> accept_kind;
-    uint8_t* image = nullptr;                // or into this image of the caller's, large enough (benchmarks)
-    bool keep_events = true;                 // record every call (rows included)
+    uint8_t* image = nullptr;  // or into this image of the caller's, large enough (benchmarks)
+    bool keep_events = true;   // record every call (rows included)
     // Called with a copy of every row delivered, whole (fuzzing: its checks and a sanitizer's).
     std::function<void(int32_t row, const uint8_t* pixels, size_t bytes)> on_row;
     // Called in every call the loader makes into the host (tests: the state the host sees there).
@@ -55,16 +55,16 @@ struct LoadRecord {
     int32_t kind = -1;  // the kind asked of create_sink
     uint32_t width = 0, height = 0;
     std::vector<HostEvent> events;
-    std::vector<int32_t> rows;          // row indices in the order delivered
-    std::vector<uint8_t> pixels;        // row r at r * row_bytes()
+    std::vector<int32_t> rows;    // row indices in the order delivered
+    std::vector<uint8_t> pixels;  // row r at r * row_bytes()
     std::array<std::array<uint8_t, 4>, 256> palette{};
     int palette_entries = 0;
-    int32_t finish_argument = -1;  // the status the loader passed to finish
-    int32_t finish_result = -1;    // what finish returned
+    int32_t finish_argument = -1;              // the status the loader passed to finish
+    int32_t finish_result = -1;                // what finish returned
     std::vector<uintptr_t> attribute_values;   // integer form
     std::vector<double> attribute_numbers;     // integer form
     std::vector<std::string> attribute_texts;  // text form (CMD_RUN_TEXT)
-    std::string violation;  // the first broken rule of the sink contract; empty when none
+    std::string violation;                     // the first broken rule of the sink contract; empty when none
     // With clock_calls: the loader's call, and the part of it spent in the host's functions.
     double entry_milliseconds = 0, host_milliseconds = 0;
 
@@ -91,13 +91,13 @@ struct SaveRecord {
     int32_t entry_result = -1;
     int32_t status = -1;
     int export_calls = 0;
-    int32_t sink_kind = -1;     // the kind in the sink the saver lent
+    int32_t sink_kind = -1;  // the kind in the sink the saver lent
     intptr_t third_argument = -1;
 };
 
 // Runs the saver entry for `kind`; `script` runs inside export_image.
-SaveRecord save_with(const ModuleLibrary& module, const std::string& path, int32_t kind,
-                     const ExportScript& script, const SaveOptions& options = {});
+SaveRecord save_with(const ModuleLibrary& module, const std::string& path, int32_t kind, const ExportScript& script,
+                     const SaveOptions& options = {});
 
 // Convenience for scripts: the sink's functions with its user data filled in.
 inline int32_t sink_put_row(ImageSink& sink, int32_t row, const void* pixels) {

@@ -26,8 +26,7 @@ std::string last_error() {
     const DWORD code = GetLastError();
     std::string words = system_text(code);
     // Some messages name the file as "%1".
-    for (size_t at = words.find("%1"); at != std::string::npos; at = words.find("%1"))
-        words.replace(at, 2, "the file");
+    for (size_t at = words.find("%1"); at != std::string::npos; at = words.find("%1")) words.replace(at, 2, "the file");
     const std::string number = "error " + std::to_string(code);
     return words.empty() ? number : words + " (" + number + ")";
 }

@@ -15,8 +15,8 @@ void set_transforms(png_structp png, png_infop info, PngSamples samples, PngPict
         int alpha_count = 0;
         png_get_tRNS(png, info, &alphas, &alpha_count, nullptr);
         for (int i = 0; i < colour_count; ++i)
-            picture.palette.push_back({colours[i].red, colours[i].green, colours[i].blue,
-                                       uint8_t(i < alpha_count ? alphas[i] : 255)});
+            picture.palette.push_back(
+                {colours[i].red, colours[i].green, colours[i].blue, uint8_t(i < alpha_count ? alphas[i] : 255)});
         png_set_packing(png);  // 1, 2 and 4-bit indices to bytes
         return;
     }

@@ -55,9 +55,7 @@ Colour pattern(uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
     return {across, down, 1.0 - across, 1.0};
 }
 
-uint32_t quantise(double value, uint32_t max) {
-    return uint32_t(std::lround(std::clamp(value, 0.0, 1.0) * max));
-}
+uint32_t quantise(double value, uint32_t max) { return uint32_t(std::lround(std::clamp(value, 0.0, 1.0) * max)); }
 
 uint16_t float_to_half(float value) {
     uint32_t bits;
@@ -246,7 +244,7 @@ void put_blocks(Bytes& out, uint32_t variant, uint32_t width, uint32_t height) {
 Bytes make_sample(const SampleLayout& layout, uint32_t width, uint32_t height) {
     const bool blocks = layout.shape == LayoutShape::blocks;
     const bool palette = layout.shape == LayoutShape::palette;
-    const uint32_t pitch_or_size = palette ? 1024
+    const uint32_t pitch_or_size = palette  ? 1024
                                    : blocks ? ((width + 3) / 4) * ((height + 3) / 4) * layout.file_bytes
                                             : width * layout.file_bytes;
 
