@@ -13,10 +13,18 @@
 // vs_yardstick_fastest the same of the fastest loads, which other work on the
 // machine disturbs least. The last row is P8 with a palette that has alpha,
 // beside A8P8 the same lookup with an alpha byte.
+//
+// With QV_DDS_BENCH_BEFORE naming another build of the module (the one before
+// a change), BM_every_layout_before_and_after loads each layout's file
+// through that build and this one in turns, in the same process:
+// vs_before is the earlier build's median time over this one's (above 1:
+// this build is faster), before_ms and after_ms the two medians.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -52,46 +60,95 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-void BM_every_layout_beside_yardstick(benchmark::State& state) {
-    const Measured measured = measured_layout(size_t(state.range(0)));
-    const int32_t kind = measured.kind();
-    const file_format::FileLayout& yardstick = file_format::layout_named(YARDSTICKS[kind]);
-    std::string label = std::string(measured.layout.name) + (measured.palette_alpha ? " (palette alpha)" : "");
-    state.SetLabel(label + " " + KIND_NAMES[kind] + " beside " + yardstick.name);
+// Two loads, each a module and a file, timed in turns into one host image.
+struct PairedLoad {
+    const ModuleLibrary& module;
+    std::string path;
+    int32_t kind;
+};
 
-    const std::string paths[2] = {bench_layout_file(measured.layout, measured.palette_alpha),
-                                  bench_layout_file(yardstick, false)};
-    // RGB_F32's yardstick delivers four floats a pixel.
-    const size_t image_bytes = BENCH_PIXELS * kind_bytes_per_pixel[kind];
-    std::vector<unsigned char> image(BENCH_PIXELS * kind_bytes_per_pixel[yardstick.kind], 1);
+struct PairedTimes {
+    std::vector<double> seconds[2];
+};
+
+PairedTimes time_in_turns(benchmark::State& state, const PairedLoad (&loads)[2], size_t image_bytes) {
+    std::vector<unsigned char> image(image_bytes, 1);
     LoadOptions host;
     host.keep_pixels = false;
     host.keep_events = false;
     host.image = image.data();
-    const auto timed_load = [&](const std::string& path, int32_t expected_kind) {
+    const auto timed_load = [&](const PairedLoad& load) {
         const auto start = std::chrono::steady_clock::now();
-        const LoadRecord record = load_with(bench_module(), path, host);
-        if (record.status != STATUS_OK || record.kind != expected_kind) state.SkipWithError("load failed");
+        const LoadRecord record = load_with(load.module, load.path, host);
+        if (record.status != STATUS_OK || record.kind != load.kind) state.SkipWithError("load failed");
         benchmark::DoNotOptimize(image.data());
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
-    const int32_t kinds[2] = {kind, yardstick.kind};
-    for (int i = 0; i < 2; ++i) timed_load(paths[i], kinds[i]);  // warm the file cache
+    for (const PairedLoad& load : loads) timed_load(load);  // warm the file cache
 
-    std::vector<double> times[2];
+    // Each goes first every other turn, so that neither gains from the state
+    // the other leaves behind. Only the first load's time is the benchmark's.
+    PairedTimes times;
+    bool first_leads = true;
     for (auto _ : state) {
-        times[0].push_back(timed_load(paths[0], kinds[0]));
-        state.SetIterationTime(times[0].back());
-        times[1].push_back(timed_load(paths[1], kinds[1]));  // outside the benchmark's time
+        for (int turn = 0; turn < 2; ++turn) {
+            const int which = (turn == 0) == first_leads ? 0 : 1;
+            times.seconds[which].push_back(timed_load(loads[which]));
+        }
+        state.SetIterationTime(times.seconds[0].back());
+        first_leads = !first_leads;
     }
-    if (times[0].empty()) return;  // a failed load stopped the run
-    const double seconds = median(times[0]);
+    return times;
+}
+
+std::string measured_label(const Measured& measured) {
+    return std::string(measured.layout.name) + (measured.palette_alpha ? " (palette alpha)" : "") + " " +
+           KIND_NAMES[measured.kind()];
+}
+
+void BM_every_layout_beside_yardstick(benchmark::State& state) {
+    const Measured measured = measured_layout(size_t(state.range(0)));
+    const int32_t kind = measured.kind();
+    const file_format::FileLayout& yardstick = file_format::layout_named(YARDSTICKS[kind]);
+    state.SetLabel(measured_label(measured) + " beside " + yardstick.name);
+
+    const PairedLoad loads[2] = {{bench_module(), bench_layout_file(measured.layout, measured.palette_alpha), kind},
+                                 {bench_module(), bench_layout_file(yardstick, false), yardstick.kind}};
+    // RGB_F32's yardstick delivers four floats a pixel.
+    const PairedTimes times = time_in_turns(state, loads, BENCH_PIXELS * kind_bytes_per_pixel[yardstick.kind]);
+    if (times.seconds[0].empty()) return;  // a failed load stopped the run
+    const double seconds = median(times.seconds[0]);
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(BENCH_PIXELS));
     state.counters["MPix_s"] = double(BENCH_PIXELS) / seconds / 1e6;
-    state.counters["vs_memcpy_out"] = bench_memcpy_seconds(image_bytes) / seconds;
-    state.counters["vs_yardstick"] = median(times[1]) / seconds;
-    state.counters["vs_yardstick_fastest"] =
-        *std::min_element(times[1].begin(), times[1].end()) / *std::min_element(times[0].begin(), times[0].end());
+    state.counters["vs_memcpy_out"] = bench_memcpy_seconds(BENCH_PIXELS * kind_bytes_per_pixel[kind]) / seconds;
+    state.counters["vs_yardstick"] = median(times.seconds[1]) / seconds;
+    state.counters["vs_yardstick_fastest"] = *std::min_element(times.seconds[1].begin(), times.seconds[1].end()) /
+                                             *std::min_element(times.seconds[0].begin(), times.seconds[0].end());
+}
+
+// The build named by QV_DDS_BENCH_BEFORE, opened once.
+const ModuleLibrary& module_before() {
+    static ModuleLibrary library;
+    static const bool opened = [] {
+        std::string error;
+        if (library.open(std::getenv("QV_DDS_BENCH_BEFORE"), error)) return true;
+        std::fprintf(stderr, "QV_DDS_BENCH_BEFORE: %s\n", error.c_str());
+        return false;
+    }();
+    if (!opened) std::abort();
+    return library;
+}
+
+void BM_every_layout_before_and_after(benchmark::State& state) {
+    const Measured measured = measured_layout(size_t(state.range(0)));
+    state.SetLabel(measured_label(measured));
+    const std::string path = bench_layout_file(measured.layout, measured.palette_alpha);
+    const PairedLoad loads[2] = {{bench_module(), path, measured.kind()}, {module_before(), path, measured.kind()}};
+    const PairedTimes times = time_in_turns(state, loads, BENCH_PIXELS * kind_bytes_per_pixel[measured.kind()]);
+    if (times.seconds[0].empty()) return;
+    state.counters["vs_before"] = median(times.seconds[1]) / median(times.seconds[0]);
+    state.counters["before_ms"] = median(times.seconds[1]) * 1e3;
+    state.counters["after_ms"] = median(times.seconds[0]) * 1e3;
 }
 
 BENCHMARK(BM_every_layout_beside_yardstick)
@@ -99,5 +156,16 @@ BENCHMARK(BM_every_layout_beside_yardstick)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->MinTime(1.0);
+
+// Registered only when there is an earlier build to compare with.
+const bool BEFORE_AND_AFTER_REGISTERED = [] {
+    if (std::getenv("QV_DDS_BENCH_BEFORE") == nullptr) return false;
+    benchmark::RegisterBenchmark("BM_every_layout_before_and_after", BM_every_layout_before_and_after)
+        ->DenseRange(0, int64_t(std::size(file_format::FILE_LAYOUTS)))
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->MinTime(1.0);
+    return true;
+}();
 
 }  // namespace
