@@ -46,6 +46,12 @@ add_library(qv_module_compile INTERFACE)
 target_include_directories(qv_module_compile INTERFACE "${PROJECT_SOURCE_DIR}")
 target_compile_options(qv_module_compile INTERFACE -fno-exceptions -fno-rtti)
 target_link_libraries(qv_module_compile INTERFACE qv_warnings)
+# Every loop starts a 64-byte line. The row kernels' inner loops are a few
+# dozen bytes; one that straddled two lines ran 2 to 3 % slower, so a kernel's
+# pace moved with the size of unrelated code placed before it.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(qv_module_compile INTERFACE -falign-loops=64)
+endif()
 if(NOT WIN32)
     target_link_libraries(qv_module_compile INTERFACE qv_sanitizers)
 endif()
