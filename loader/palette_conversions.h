@@ -22,8 +22,9 @@ inline void p8_to_rgba8(const uint8_t* __restrict file_row, uint8_t* __restrict 
 // and the alphas come from one 16-byte load of the row, so a step makes two
 // 16-byte stores where a pixel at a time made two stores a pixel (measured
 // 0.8 ticks a pixel against 1.6). SSE2 is part of x86-64, so every build has
-// it. Storing whole pixels and patching their alpha bytes afterwards is slower
-// still: the 16-byte reads of the freshly stored pixels cannot be forwarded.
+// it. A pass of whole entries and then one that merges the alphas 16 bytes at
+// a time is slower still: those reads of pixels just stored 4 bytes at a
+// time wait for the stores, which cannot forward to them.
 inline __m128i palette_entry(const uint8_t* palette, uint8_t index) {
     uint32_t entry;
     std::memcpy(&entry, palette + 4 * size_t(index), 4);
