@@ -23,18 +23,24 @@ QV_SSSE3 uint32_t to_rgb8_ssse3(const uint8_t* in, uint8_t* out, uint32_t width)
     return uint32_t(x);
 }
 
-// 4-byte pixels to RGB8 by one byte shuffle per four pixels, the fourth
-// bytes zeroed at the top of each 16-byte store, which the next store
-// covers. Eight pixels per step, and four for what remains.
-QV_SSSE3 uint32_t four_to_three_bytes_ssse3(const uint8_t* in, uint8_t* out, uint32_t width, __m128i shuffle) {
+// 4-byte pixels into host pixels of HostBytes bytes by one byte shuffle per
+// four pixels: eight pixels per step, and four for what remains. Each 16-byte
+// store carries 4 * HostBytes bytes that count (RGB8's fourth bytes are zeroed
+// at the top, which the next store covers) and must end inside the host row,
+// which sets how many pixels a step needs. In place, a step's stores end by
+// HostBytes * x + 4 * HostBytes + 16, before its next load at 4 * x + 32.
+template <uint32_t HostBytes>
+QV_SSSE3 uint32_t shuffle_four_byte_pixels_ssse3(const uint8_t* in, uint8_t* out, uint32_t width, __m128i shuffle) {
+    constexpr uint32_t STEP_NEEDS = (4 * HostBytes + 16 + HostBytes - 1) / HostBytes;  // 8 for RGBA8, 10 for RGB8
+    constexpr uint32_t REST_NEEDS = (16 + HostBytes - 1) / HostBytes;                  // 4 for RGBA8, 6 for RGB8
     size_t x = 0;
-    for (; width - x >= 10; x += 8) {
+    for (; width - x >= STEP_NEEDS; x += 8) {
         const __m128i a = load16(in + 4 * x), b = load16(in + 4 * x + 16);
-        store16(out + 3 * x, _mm_shuffle_epi8(a, shuffle));
-        store16(out + 3 * x + 12, _mm_shuffle_epi8(b, shuffle));
+        store16(out + HostBytes * x, _mm_shuffle_epi8(a, shuffle));
+        store16(out + HostBytes * x + 4 * HostBytes, _mm_shuffle_epi8(b, shuffle));
     }
-    if (width - x >= 6) {
-        store16(out + 3 * x, _mm_shuffle_epi8(load16(in + 4 * x), shuffle));
+    if (width - x >= REST_NEEDS) {
+        store16(out + HostBytes * x, _mm_shuffle_epi8(load16(in + 4 * x), shuffle));
         x += 4;
     }
     return uint32_t(x);
@@ -44,11 +50,11 @@ QV_SSSE3 uint32_t four_to_three_bytes_ssse3(const uint8_t* in, uint8_t* out, uin
 
 QV_SSSE3 uint32_t x8r8g8b8_ssse3(const uint8_t* in, uint8_t* out, uint32_t width) {
     const __m128i swap_and_pack = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
-    return four_to_three_bytes_ssse3(in, out, width, swap_and_pack);
+    return shuffle_four_byte_pixels_ssse3<3>(in, out, width, swap_and_pack);
 }
 QV_SSSE3 uint32_t x8b8g8r8_ssse3(const uint8_t* in, uint8_t* out, uint32_t width) {
     const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-    return four_to_three_bytes_ssse3(in, out, width, pack);
+    return shuffle_four_byte_pixels_ssse3<3>(in, out, width, pack);
 }
 
 // Five pixels per window, the sixteenth byte shuffled onto itself, so
@@ -96,19 +102,8 @@ QV_SSSE3 uint32_t r3g3b2_ssse3(const uint8_t* in, uint8_t* out, uint32_t width) 
     return to_rgb8_ssse3<R3G3B2Fields>(in, out, width);
 }
 
-// B, G, R, A to R, G, B, A by one byte shuffle, eight pixels per step and
-// four for what remains.
+// B, G, R, A to R, G, B, A by one byte shuffle.
 QV_SSSE3 uint32_t a8r8g8b8_ssse3(const uint8_t* in, uint8_t* out, uint32_t width) {
     const __m128i swap = _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
-    size_t x = 0;
-    for (; width - x >= 8; x += 8) {
-        const __m128i a = load16(in + 4 * x), b = load16(in + 4 * x + 16);
-        store16(out + 4 * x, _mm_shuffle_epi8(a, swap));
-        store16(out + 4 * x + 16, _mm_shuffle_epi8(b, swap));
-    }
-    if (width - x >= 4) {
-        store16(out + 4 * x, _mm_shuffle_epi8(load16(in + 4 * x), swap));
-        x += 4;
-    }
-    return uint32_t(x);
+    return shuffle_four_byte_pixels_ssse3<4>(in, out, width, swap);
 }
